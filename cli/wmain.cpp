@@ -1,0 +1,37 @@
+#include "cli/wmain.h"
+
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/run_command.h"
+#include "image/image_converter.h"
+#include "platform/console.h"
+#include "platform/wide_text.h"
+
+namespace {
+
+// An image near the size limit needs about a gigabyte; when that is not to be had, say so
+// and fail like any other error instead of aborting.
+void OutOfMemory() {
+  palvex::platform::Print(palvex::platform::Stream::kErr, L"Error... Out of memory\n");
+  std::exit(1);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t* argv[]) {
+  std::set_new_handler(OutOfMemory);
+  const std::vector<std::wstring> arguments(argv, argv + argc);
+  const palvex::ArgumentDecision decision = palvex::HandleArguments(arguments);
+  for (const palvex::ConsoleMessage& message : decision.messages) {
+    palvex::platform::WriteBytes(message.stream, palvex::platform::EncodeBytes(message.text));
+  }
+  if (!decision.invocation) std::exit(decision.exit_status);
+
+  // The converter lives until exit(), which ends every path; nothing is torn down before.
+  palvex::ImageConverter converter;
+  std::exit(palvex::RunCommand(converter, *decision.invocation));
+}

@@ -1,0 +1,11 @@
+#include "image/image_converter.h"
+
+#include "image/data_size.h"
+
+namespace palvex {
+
+ImageConverter::ImageConverter() : image_(std::make_unique<IndexedImage>()) {}
+
+std::int64_t ImageConverter::DataSize() const { return palvex::DataSize(*image_); }
+
+}  // namespace palvex

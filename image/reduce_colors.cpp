@@ -1,0 +1,55 @@
+#include "image/reduce_colors.h"
+
+#include <cstddef>
+#include <vector>
+
+#include "image/image_converter.h"
+#include "platform/console.h"
+
+namespace palvex {
+namespace {
+
+// Smallest IM0 depth that indexes `colors` colours; 0 when none does.
+int DepthFor(std::int32_t colors) {
+  if (colors <= 2) return 1;
+  if (colors <= 4) return 2;
+  if (colors <= 16) return 4;
+  if (colors <= 256) return 8;
+  return 0;
+}
+
+}  // namespace
+
+bool ReducePalette(IndexedImage& image) {
+  // One slot per old entry: its new index, or 0 for an entry that is dropped.
+  std::vector<std::int32_t> new_index(image.color_num, 0);
+  std::int32_t kept = 0;
+  for (std::int32_t i = 0; i < image.color_num; ++i) {
+    if (image.used[i] != 1) continue;
+    image.palette[kept] = image.palette[i];
+    image.used[kept] = 1;  // kept <= i: never a flag still to be read
+    new_index[i] = kept++;
+  }
+  image.palette.resize(kept);
+
+  const std::int32_t old_color_num = image.color_num;
+  for (std::int32_t& pixel : image.pixels) {
+    pixel = (pixel >= 0 && pixel < old_color_num) ? new_index[pixel] : 0;
+  }
+  image.color_num = kept;
+
+  const int depth = DepthFor(kept);
+  if (depth == 0) {
+    platform::Print(platform::Stream::kErr, L"Error... Too many colors\n");
+    return false;
+  }
+  image.bit_num = depth;
+  return true;
+}
+
+bool ImageConverter::ReduceColors() {
+  ReducePalette(image());
+  return true;  // the commands go on to their reports either way
+}
+
+}  // namespace palvex

@@ -1,0 +1,53 @@
+#include "platform/console.h"
+
+#include <cstdarg>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "platform/wide_text.h"
+
+namespace palvex::platform {
+namespace {
+
+std::FILE* out_stream = nullptr;
+std::FILE* err_stream = nullptr;
+
+std::FILE* Target(Stream stream) {
+  if (stream == Stream::kOut) return out_stream != nullptr ? out_stream : stdout;
+  return err_stream != nullptr ? err_stream : stderr;
+}
+
+}  // namespace
+
+void WriteBytes(Stream stream, std::string_view bytes) {
+  std::FILE* target = Target(stream);
+  // Whatever went to standard output before an error line goes out first, so that the two
+  // stay in order when they share a terminal or a file.
+  if (stream == Stream::kErr) std::fflush(Target(Stream::kOut));
+  std::fwrite(bytes.data(), 1, bytes.size(), target);
+}
+
+void Print(Stream stream, const wchar_t* format, ...) {
+  std::vector<wchar_t> buffer(256);
+  for (;;) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    const int length = std::vswprintf(buffer.data(), buffer.size(), format, arguments);
+    va_end(arguments);
+    if (length >= 0) {
+      WriteBytes(stream, EncodeBytes(std::wstring_view(buffer.data(), length)));
+      return;
+    }
+    // vswprintf reports a full buffer only as failure; try again with more room.
+    if (buffer.size() >= (std::size_t{1} << 24)) return;
+    buffer.resize(buffer.size() * 4);
+  }
+}
+
+void SetConsoleStreams(std::FILE* out, std::FILE* err) {
+  out_stream = out;
+  err_stream = err;
+}
+
+}  // namespace palvex::platform

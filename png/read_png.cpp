@@ -1,0 +1,205 @@
+// Loads an RGB or palette PNG into the converter's image.
+//
+// libpng reports errors by longjmp to the setjmp armed in the function that made the call.
+// The functions that arm it (ReadHeader, ReadImageRows) keep no object with a destructor in
+// their frames, and read nothing after the jump but their own return; every buffer libpng
+// writes into belongs to a caller the jump never leaves.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include "image/color_numbering.h"
+#include "image/image_converter.h"
+#include "image/image_limits.h"
+#include "image/open_file.h"
+#include "platform/console.h"
+
+namespace palvex {
+namespace {
+
+using platform::Print;
+using platform::Stream;
+
+enum class RowsOutcome { kRead, kLibpngError, kRefused };
+
+// Turns decoded rows into palette indices, row by row, as they come.
+class RowDecoder {
+ public:
+  explicit RowDecoder(IndexedImage& image) : image_(image) {}
+
+  bool Prepare() {
+    if (image_.color_type == PNG_COLOR_TYPE_RGB) {
+      numbering_ = std::make_unique<ColorNumbering>();
+      if (!numbering_->ok()) {
+        Print(Stream::kErr, L"Error... Out of memory\n");
+        return false;
+      }
+    }
+    image_.pixels.reserve(image_.pixel_num);
+    return true;
+  }
+
+  // False, after an error line, when the row holds an index the palette lacks.
+  bool AddRow(const png_byte* row) {
+    const std::int32_t width = image_.width;
+    if (image_.color_type == PNG_COLOR_TYPE_RGB) {
+      for (std::int32_t x = 0; x < width; ++x, row += 3) {
+        const std::uint32_t color = (std::uint32_t{row[0]} << 16) | (row[1] << 8) | row[2];
+        image_.pixels.push_back(numbering_->IndexOf(color, image_.palette));
+      }
+    } else if (image_.color_type == PNG_COLOR_TYPE_PALETTE) {
+      for (std::int32_t x = 0; x < width; ++x) {
+        const std::int32_t index = row[x];
+        if (index >= image_.color_num) {
+          Print(Stream::kErr, L"Error... Pixel index %d is beyond the %d colors of the palette\n",
+                index, image_.color_num);
+          return false;
+        }
+        image_.used[index] = 1;
+        image_.pixels.push_back(index);
+      }
+    }
+    // Other colour types are decoded to the end, so that damaged data is reported as such,
+    // and refused afterwards.
+    return true;
+  }
+
+  void Finish() {
+    if (image_.color_type == PNG_COLOR_TYPE_RGB) {
+      image_.color_num = static_cast<std::int32_t>(image_.palette.size());
+      image_.used.assign(image_.color_num, 1);
+    }
+  }
+
+ private:
+  IndexedImage& image_;
+  std::unique_ptr<ColorNumbering> numbering_;
+};
+
+// Reads every chunk up to the image data and sets up the transforms: 16-bit samples to their
+// high byte, 1, 2 and 4-bit pixels to a byte each, interlacing resolved. False when libpng
+// raised an error (it has printed its line).
+bool ReadHeader(png_structp png, png_infop info, std::FILE* file, int& passes) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, file);
+  png_set_sig_bytes(png, 8);
+  png_read_info(png, info);
+  png_set_strip_16(png);
+  png_set_packing(png);
+  passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  return true;
+}
+
+// Decodes the image data and the chunks after it. A non-interlaced image goes through one
+// row buffer; an interlaced one needs every row at once (`rows`) until its last pass.
+RowsOutcome ReadImageRows(png_structp png, png_infop info, png_bytep row_buffer,
+                          png_bytepp rows, png_uint_32 height, RowDecoder& decoder) {
+  if (setjmp(png_jmpbuf(png))) return RowsOutcome::kLibpngError;
+  if (rows == nullptr) {
+    for (png_uint_32 y = 0; y < height; ++y) {
+      png_read_row(png, row_buffer, nullptr);
+      if (!decoder.AddRow(row_buffer)) return RowsOutcome::kRefused;
+    }
+  } else {
+    png_read_image(png, rows);
+    for (png_uint_32 y = 0; y < height; ++y) {
+      if (!decoder.AddRow(rows[y])) return RowsOutcome::kRefused;
+    }
+  }
+  png_read_end(png, info);
+  return RowsOutcome::kRead;
+}
+
+bool DecodePng(png_structp png, png_infop info, std::FILE* file, IndexedImage& image) {
+  int passes = 1;
+  if (!ReadHeader(png, info, file, passes)) return false;
+
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  // Checked before anything is sized by the header: a file of a few bytes can claim billions
+  // of pixels.
+  if (std::uint64_t{width} * height > static_cast<std::uint64_t>(kMaxPixels)) {
+    Print(Stream::kErr, L"Error... Image size %ux%u is larger than %lld pixels\n", width,
+          height, static_cast<long long>(kMaxPixels));
+    return false;
+  }
+  image.width = static_cast<std::int32_t>(width);
+  image.height = static_cast<std::int32_t>(height);
+  image.bit_num = png_get_bit_depth(png, info);
+  image.pixel_num = image.width * image.height;
+  image.color_type = png_get_color_type(png, info);
+
+  if (image.color_type == PNG_COLOR_TYPE_PALETTE) {
+    png_colorp plte = nullptr;
+    int entries = 0;
+    png_get_PLTE(png, info, &plte, &entries);
+    image.color_num = entries;
+    image.palette.resize(entries);
+    image.used.assign(entries, 0);
+    for (int i = 0; i < entries; ++i) {
+      image.palette[i] = (plte[i].red << 16) | (plte[i].green << 8) | plte[i].blue;
+    }
+  }
+
+  RowDecoder decoder(image);
+  if (!decoder.Prepare()) return false;
+  const std::size_t row_bytes = png_get_rowbytes(png, info);
+  std::vector<png_byte> buffer(passes == 1 ? row_bytes : row_bytes * height);
+  std::vector<png_bytep> rows;
+  if (passes != 1) {
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = buffer.data() + y * row_bytes;
+  }
+  const RowsOutcome outcome = ReadImageRows(png, info, buffer.data(),
+                                            rows.empty() ? nullptr : rows.data(), height, decoder);
+  if (outcome != RowsOutcome::kRead) return false;
+
+  if (image.color_type != PNG_COLOR_TYPE_RGB && image.color_type != PNG_COLOR_TYPE_PALETTE) {
+    Print(Stream::kErr, L"Error... This PNG format is not supported\n");
+    return false;
+  }
+  decoder.Finish();
+  return true;
+}
+
+}  // namespace
+
+bool ImageConverter::ReadPng(const wchar_t* path) {
+  IndexedImage& image = this->image();
+  ResetImage(image);
+
+  std::FILE* file = OpenFile(path, L"rb");
+  if (file == nullptr) {
+    Print(Stream::kErr, L"Error... File %ls cannot be opened\n", path);
+    return false;
+  }
+  png_byte signature[8] = {};
+  if (std::fread(signature, 1, sizeof signature, file) < sizeof signature ||
+      png_sig_cmp(signature, 0, sizeof signature) != 0) {
+    Print(Stream::kErr, L"Error... File %ls not PNG\n", path);
+    std::fclose(file);
+    return false;
+  }
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) {
+    Print(Stream::kErr, L"Error... png_create_read_struct failed\n");
+    std::fclose(file);
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    Print(Stream::kErr, L"Error... png_create_info_struct failed\n");
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    std::fclose(file);
+    return false;
+  }
+  const bool read = DecodePng(png, info, file, image);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return read;
+}
+
+}  // namespace palvex

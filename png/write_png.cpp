@@ -1,0 +1,81 @@
+// Writes the converter's image as a PNG of colour type 3, 8 bits per pixel, with the chunks
+// IHDR, PLTE, IDAT and IEND only.
+//
+// libpng reports errors by longjmp to the setjmp in WriteChunks, which keeps no object with
+// a destructor in its frame; the row and palette buffers belong to WritePng.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include "image/image_converter.h"
+#include "image/open_file.h"
+#include "platform/console.h"
+
+namespace palvex {
+namespace {
+
+using platform::Print;
+using platform::Stream;
+
+// False when libpng raised an error (it has printed its line).
+bool WriteChunks(png_structp png, png_infop info, std::FILE* file, const IndexedImage& image,
+                 png_colorp palette, png_bytep row) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, file);
+  png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, palette, image.color_num);
+  png_write_info(png, info);
+  const std::int32_t* pixel = image.pixels.data();
+  for (std::int32_t y = 0; y < image.height; ++y) {
+    for (std::int32_t x = 0; x < image.width; ++x) row[x] = static_cast<png_byte>(*pixel++);
+    png_write_row(png, row);
+  }
+  png_write_end(png, info);
+  return true;
+}
+
+}  // namespace
+
+bool ImageConverter::WritePng(const wchar_t* path) const {
+  const IndexedImage& image = this->image();
+  if (image.color_num == 0 || image.pixel_num == 0) return false;
+
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) {
+    Print(Stream::kErr, L"Error... png_create_write_struct failed\n");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    Print(Stream::kErr, L"Error... png_create_info_struct failed\n");
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  std::FILE* file = OpenFile(path, L"wb");
+  if (file == nullptr) {
+    Print(Stream::kErr, L"Error... File %ls is cannot be opened\n", path);
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+
+  // libpng keeps its own copy of the palette; a count above 256 is its error to report.
+  std::vector<png_color> palette(image.color_num);
+  for (std::int32_t i = 0; i < image.color_num; ++i) {
+    const std::int32_t color = image.palette[i];
+    palette[i] = {static_cast<png_byte>(color >> 16), static_cast<png_byte>(color >> 8),
+                  static_cast<png_byte>(color)};
+  }
+  std::vector<png_byte> row(image.width);
+
+  bool written = WriteChunks(png, info, file, image, palette.data(), row.data());
+  png_destroy_write_struct(&png, &info);
+  // A full disk or an I/O error often shows only when the last buffered bytes go out.
+  if (std::ferror(file) != 0) written = false;
+  if (std::fclose(file) != 0) written = false;
+  return written;
+}
+
+}  // namespace palvex
