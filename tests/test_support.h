@@ -1,0 +1,86 @@
+#pragma once
+
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace palvex::test {
+
+// A fresh directory for one test, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // The path of `name` inside the directory, as bytes.
+  std::string File(std::string_view name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, std::string_view bytes);
+bool FileExists(const std::string& path);
+
+// The path of a file under tests/data.
+std::string DataFile(std::string_view name);
+
+// The wide form of a byte path, as the entry point hands it to the converter.
+std::wstring Wide(std::string_view bytes);
+
+// Collects what the console writer prints while it lives. libpng's own lines go to the real
+// standard error and are not collected.
+class ConsoleCapture {
+ public:
+  ConsoleCapture();
+  ~ConsoleCapture();
+  ConsoleCapture(const ConsoleCapture&) = delete;
+  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+  std::string Out();
+  std::string Err();
+
+ private:
+  char* out_buffer_ = nullptr;
+  std::size_t out_size_ = 0;
+  char* err_buffer_ = nullptr;
+  std::size_t err_size_ = 0;
+  std::FILE* out_ = nullptr;
+  std::FILE* err_ = nullptr;
+};
+
+// A PNG fixture. `samples` holds one value per sample, row-major (RGB: 3 per pixel; palette:
+// 1 index per pixel), at `bit_depth` bits; `palette` holds 0xRRGGBB colours for PLTE.
+struct PngFixture {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  int color_type = PNG_COLOR_TYPE_RGB;
+  int bit_depth = 8;
+  bool interlaced = false;
+  std::vector<std::uint32_t> samples;
+  std::vector<std::uint32_t> palette;
+};
+void WritePngFixture(const std::string& path, const PngFixture& fixture);
+
+// The result of running the built palvex binary.
+struct ProcessResult {
+  std::string out;
+  std::string err;
+  int exit_status = -1;  // -1 when the process did not exit normally
+};
+
+// Runs the palvex binary in `directory` with `arguments` after entry 0, which is `program_name`
+// (the binary's own path when empty). Standard input is empty.
+ProcessResult RunPalvex(const std::vector<std::string>& arguments, const std::string& directory,
+                        const std::string& program_name = "");
+
+}  // namespace palvex::test
