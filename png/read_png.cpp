@@ -37,7 +37,10 @@ class RowDecoder {
         return false;
       }
     }
-    image_.pixels.reserve(image_.pixel_num);
+    // Reserved, not filled: a file whose data ends early fails before it costs the memory.
+    if (image_.color_type == PNG_COLOR_TYPE_RGB || image_.color_type == PNG_COLOR_TYPE_PALETTE) {
+      image_.pixels.reserve(image_.pixel_num);
+    }
     return true;
   }
 
