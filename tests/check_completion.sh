@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Drives the bash completion as bash would, with COMP_WORDS and COMP_CWORD set, in a folder
+# of sample files, and compares what it offers with a table of expected completions.
+#
+#   tests/check_completion.sh COMPLETION_FILE
+set -euo pipefail
+completion=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir icons
+touch heart.png LOGO.PNG 'my icon.png' notes.txt heart.dec icons/tick.png icons/tick.hex
+
+# Prints the completions offered for a command line whose last word is under the cursor,
+# sorted and joined by "|".
+offered() {
+  bash --norc --noprofile -c '
+    source "$0"
+    [[ $(complete -p palvex) == *"-F _palvex"* ]] || { echo "not registered"; exit; }
+    COMP_WORDS=("$@")
+    COMP_CWORD=$(($# - 1))
+    _palvex palvex "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd "|"
+  ' "$completion" "$@"
+}
+
+failures=0
+check() {  # expected, then the words of the command line
+  local expected=$1
+  shift
+  local actual
+  actual=$(offered "$@")
+  if [ "$actual" != "$expected" ]; then
+    echo "FAIL: $* -> [$actual], expected [$expected]"
+    failures=$((failures + 1))
+  fi
+}
+
+all_files='LOGO.PNG|heart.dec|heart.png|icons|my icon.png|notes.txt'
+png_files='LOGO.PNG|heart.png|icons|my icon.png'
+
+# Before the command word: command words, and options for a word that starts with "-".
+check 'd2p|h2p|i|p2c|p2d|p2h|s' palvex ''
+check 'p2c|p2d|p2h' palvex -v p
+check '--help|--version|-v|-verbose' palvex -
+check '-verbose' palvex -v -verb
+# Nothing follows --help or --version, nor a sixth word.
+check '' palvex --help ''
+check '' palvex -v --version ''
+check '' palvex -v -v -v -v -v ''
+# The input: PNG files for commands that read a PNG, any file for those that read text.
+check "$png_files" palvex p2d ''
+check "$png_files" palvex -verbose i ''
+check "$all_files" palvex h2p ''
+check 'heart.dec|heart.png' palvex d2p he
+check 'icons/tick.png' palvex p2c icons/
+check 'icons/tick.hex|icons/tick.png' palvex d2p icons/t
+# -o only directly after the command word; then any output path, then the input.
+check '-o' palvex p2h -
+check "$all_files" palvex p2h -o ''
+check "$png_files" palvex p2h -o out.txt ''
+check 'heart.dec' palvex d2p -o out.png heart.d
+check "$png_files" palvex s -o unused.txt ''
+# Past a conversion command nothing is an option, and nothing follows the input.
+check '' palvex p2d --help ''
+check '' palvex p2d heart.png ''
+check '' palvex d2p -o out.png heart.dec ''
+check "$all_files" palvex d2p -o i ''
+# "s" and "i" do not end the scan: a later command word takes over.
+check "$all_files" palvex s h2p ''
+
+if [ "$failures" -ne 0 ]; then
+  exit 1
+fi
+echo "completion offers what palvex accepts"

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Makes the outputs kept in examples/ again with the built programs and compares them with
+# the committed ones, so that the examples and the README show what palvex really does.
+#
+#   tests/check_examples.sh PALVEX SIDE_BY_SIDE [--update]
+#
+# --update writes the outputs into examples/ instead of comparing them.
+set -euo pipefail
+palvex=$1
+side_by_side=$2
+root=$(cd "$(dirname "$0")/.." && pwd)
+examples=$root/examples
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+out=$work
+[ "${3:-}" = --update ] && out=$examples
+
+icons=(heart_rgb tick_palette)
+for icon in "${icons[@]}"; do
+  "$palvex" p2d -o "$out/$icon.dec" "$examples/$icon.png" >/dev/null
+  "$palvex" p2h -o "$out/$icon.hex" "$examples/$icon.png" >/dev/null
+  "$palvex" p2c -o "$out/$icon.cmd" "$examples/$icon.png" >/dev/null
+  "$palvex" d2p -o "$out/${icon}_roundtrip.png" "$out/$icon.dec" >/dev/null
+  "$palvex" h2p -o "$work/${icon}_from_hex.png" "$out/$icon.hex" >/dev/null
+done
+"$root/scripts/render-example" "$out/heart_side_by_side.png" "$side_by_side"
+[ "$out" = "$examples" ] && exit 0
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+same() {  # expected actual
+  cmp -s "$1" "$2" || fail "$(basename "$1") differs from what palvex makes now"
+}
+# The six fields after CMDS are the local date and time of writing.
+without_date() {
+  sed -E 's/^"CMDS",("-?[0-9]+",){6}/"CMDS",/' "$1"
+}
+
+for icon in "${icons[@]}"; do
+  same "$examples/$icon.dec" "$out/$icon.dec"
+  same "$examples/$icon.hex" "$out/$icon.hex"
+  same "$examples/${icon}_roundtrip.png" "$out/${icon}_roundtrip.png"
+  cmp -s "$out/${icon}_roundtrip.png" "$work/${icon}_from_hex.png" ||
+    fail "$icon: h2p and d2p make different PNG files"
+  [ "$(without_date "$examples/$icon.cmd")" = "$(without_date "$out/$icon.cmd")" ] ||
+    fail "$icon.cmd differs from what palvex makes now (dates aside)"
+  [ "$(without_date "$out/$icon.cmd")" != "$(cat "$out/$icon.cmd")" ] ||
+    fail "$icon.cmd: no date fields after CMDS"
+done
+same "$examples/heart_side_by_side.png" "$out/heart_side_by_side.png"
+
+# The README quotes the heart's texts (the decimal one without its final space).
+grep -qxF "$(sed 's/ $//' "$examples/heart_rgb.dec")" "$root/README.md" ||
+  fail "README.md does not show examples/heart_rgb.dec"
+grep -qxF "$(cat "$examples/heart_rgb.hex")" "$root/README.md" ||
+  fail "README.md does not show examples/heart_rgb.hex"
+
+if [ "$failures" -ne 0 ]; then
+  echo "If the change is intended: tests/check_examples.sh $palvex $side_by_side --update"
+  exit 1
+fi
+echo "examples/ matches what palvex makes"
