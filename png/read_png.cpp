@@ -8,6 +8,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "image/color_numbering.h"
@@ -15,6 +16,7 @@
 #include "image/image_limits.h"
 #include "image/open_file.h"
 #include "platform/console.h"
+#include "platform/large_pages.h"
 
 namespace palvex {
 namespace {
@@ -38,16 +40,28 @@ class RowDecoder {
       }
     }
     image_.pixels.reserve(image_.pixel_num);
+    platform::AdviseLargePages(image_.pixels.data(),
+                               image_.pixels.capacity() * sizeof(image_.pixels[0]));
     return true;
   }
 
-  // False, after an error line, when the row holds an index the palette lacks.
+  // False, after an error line, when the row holds an index the palette lacks or memory
+  // runs out.
   bool AddRow(const png_byte* row) {
     const std::int32_t width = image_.width;
     if (image_.color_type == PNG_COLOR_TYPE_RGB) {
       for (std::int32_t x = 0; x < width; ++x, row += 3) {
         const std::uint32_t color = (std::uint32_t{row[0]} << 16) | (row[1] << 8) | row[2];
-        image_.pixels.push_back(numbering_->IndexOf(color, image_.palette));
+        // Runs of one colour are common in drawings and icons; they skip the table.
+        if (color != last_color_) {
+          last_index_ = numbering_->IndexOf(color, image_.palette);
+          if (last_index_ < 0) {
+            Print(Stream::kErr, L"Error... Out of memory\n");
+            return false;
+          }
+          last_color_ = color;
+        }
+        image_.pixels.push_back(last_index_);
       }
     } else if (image_.color_type == PNG_COLOR_TYPE_PALETTE) {
       for (std::int32_t x = 0; x < width; ++x) {
@@ -68,7 +82,11 @@ class RowDecoder {
 
   void Finish() {
     if (image_.color_type == PNG_COLOR_TYPE_RGB) {
+      numbering_.reset();  // before `used` grows, to keep the peak of memory down
       image_.color_num = static_cast<std::int32_t>(image_.palette.size());
+      image_.used.reserve(image_.color_num);
+      platform::AdviseLargePages(image_.used.data(),
+                                 image_.used.capacity() * sizeof(image_.used[0]));
       image_.used.assign(image_.color_num, 1);
     }
   }
@@ -76,6 +94,8 @@ class RowDecoder {
  private:
   IndexedImage& image_;
   std::unique_ptr<ColorNumbering> numbering_;
+  std::uint32_t last_color_ = 0xFFFFFFFF;  // no 24-bit colour: the first pixel looks it up
+  std::int32_t last_index_ = 0;
 };
 
 // Reads every chunk up to the image data and sets up the transforms: 16-bit samples to their
