@@ -108,13 +108,12 @@ int main(int argc, char* argv[]) {
   if (std::strcmp(argv[1], "write") == 0 && argc == 4) {
     std::FILE* text = std::fopen(argv[3], "rb");
     if (text == nullptr) return 1;
-    std::vector<char> bytes;
-    char block[1 << 16];
+    // Streamed through one block: the cheapest way to produce the bytes.
+    static char block[1 << 16];
     for (std::size_t got; (got = std::fread(block, 1, sizeof block, text)) > 0;) {
-      bytes.insert(bytes.end(), block, block + got);
+      std::fwrite(block, 1, got, stdout);
     }
     std::fclose(text);
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   }
   std::fprintf(stderr, "pixels=%llu\n",
                static_cast<unsigned long long>(header.width) * header.height);

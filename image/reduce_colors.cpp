@@ -47,9 +47,18 @@ bool ReducePalette(IndexedImage& image) {
     // Every entry stays where it is, as an RGB image's always do: only an index outside the
     // palette changes (to 0). This spares a renumbering table as large as the palette and a
     // write to every pixel.
-    const std::int32_t color_num = image.color_num;
-    for (std::int32_t& pixel : image.pixels) {
-      if (pixel < 0 || pixel >= color_num) pixel = 0;
+    const auto color_num = static_cast<std::uint32_t>(image.color_num);
+    auto outside = [color_num](std::int32_t pixel) {
+      return static_cast<std::uint32_t>(pixel) >= color_num;  // negative ones too
+    };
+    // A counting pass without early exit, which the compiler turns into vector code; the
+    // writing pass runs only when some index needs it.
+    std::size_t outside_count = 0;
+    for (std::int32_t pixel : image.pixels) outside_count += outside(pixel);
+    if (outside_count != 0) {
+      for (std::int32_t& pixel : image.pixels) {
+        if (outside(pixel)) pixel = 0;
+      }
     }
     image.palette.resize(image.color_num);
   } else {

@@ -39,6 +39,7 @@ class RowDecoder {
         return false;
       }
     }
+    row_indices_.resize(image_.width);
     image_.pixels.reserve(image_.pixel_num);
     platform::AdviseLargePages(image_.pixels.data(),
                                image_.pixels.capacity() * sizeof(image_.pixels[0]));
@@ -49,34 +50,49 @@ class RowDecoder {
   // runs out.
   bool AddRow(const png_byte* row) {
     const std::int32_t width = image_.width;
+    // The row's indices are gathered in a buffer of its own and appended at once: stores
+    // into the image's vectors inside the loop would make the compiler reload every field
+    // they might alias on every pixel.
+    std::int32_t* indices = row_indices_.data();
     if (image_.color_type == PNG_COLOR_TYPE_RGB) {
+      ColorNumbering& numbering = *numbering_;
+      std::vector<std::int32_t>& palette = image_.palette;
+      std::uint32_t last_color = last_color_;
+      std::int32_t last_index = last_index_;
       for (std::int32_t x = 0; x < width; ++x, row += 3) {
         const std::uint32_t color = (std::uint32_t{row[0]} << 16) | (row[1] << 8) | row[2];
         // Runs of one colour are common in drawings and icons; they skip the table.
-        if (color != last_color_) {
-          last_index_ = numbering_->IndexOf(color, image_.palette);
-          if (last_index_ < 0) {
+        if (color != last_color) {
+          last_index = numbering.IndexOf(color, palette);
+          if (last_index < 0) {
             Print(Stream::kErr, L"Error... Out of memory\n");
             return false;
           }
-          last_color_ = color;
+          last_color = color;
         }
-        image_.pixels.push_back(last_index_);
+        indices[x] = last_index;
       }
+      last_color_ = last_color;
+      last_index_ = last_index;
     } else if (image_.color_type == PNG_COLOR_TYPE_PALETTE) {
+      const std::int32_t color_num = image_.color_num;
+      std::int32_t* used = image_.used.data();
       for (std::int32_t x = 0; x < width; ++x) {
         const std::int32_t index = row[x];
-        if (index >= image_.color_num) {
+        if (index >= color_num) {
           Print(Stream::kErr, L"Error... Pixel index %d is beyond the %d colors of the palette\n",
-                index, image_.color_num);
+                index, color_num);
           return false;
         }
-        image_.used[index] = 1;
-        image_.pixels.push_back(index);
+        used[index] = 1;
+        indices[x] = index;
       }
+    } else {
+      // Other colour types are decoded to the end, so that damaged data is reported as such,
+      // and refused afterwards.
+      return true;
     }
-    // Other colour types are decoded to the end, so that damaged data is reported as such,
-    // and refused afterwards.
+    image_.pixels.insert(image_.pixels.end(), indices, indices + width);
     return true;
   }
 
@@ -94,6 +110,7 @@ class RowDecoder {
  private:
   IndexedImage& image_;
   std::unique_ptr<ColorNumbering> numbering_;
+  std::vector<std::int32_t> row_indices_;
   std::uint32_t last_color_ = 0xFFFFFFFF;  // no 24-bit colour: the first pixel looks it up
   std::int32_t last_index_ = 0;
 };
