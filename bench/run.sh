@@ -22,7 +22,8 @@ if [ ! -f "$images/stamp" ] || [ "$(cat "$images/stamp")" != "$stamp" ]; then
   echo "$stamp" > "$images/stamp"
 fi
 
-echo "Machine: $(nproc) CPUs, $(lscpu | sed -n 's/^Model name: *//p'), $(${CXX:-c++} --version | head -n 1)"
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+echo "Machine: $(nproc) CPUs, $(lscpu | sed -n 's/^Model name: *//p'), $("$compiler" --version | head -n 1)"
 set -- "$build_dir/palvex" "$build_dir/bench/bench_baseline" "$build_dir/bench/bench_empty" \
   "$images" "$work"
 "$build_dir/bench/bench_run" check "$@"
