@@ -431,11 +431,17 @@ std::vector<Case> Cases(const std::string& palvex, const std::string& baseline,
       {"palvex d2p", {palvex, "d2p", "-o", timed + "_d.png", work + "/icon.dec"}},
       {"palvex --version", {palvex, "--version"}},
   };
+  // Each command also against palvex's own start-up (--version): the work beyond it.
   for (const auto& [name, args] : commands) {
-    cases.push_back(Case{name + " (icon)",
-                         {{name, args, {}}, {"empty process", {empty}, {}}},
-                         {{0, 1, name == "palvex p2h" ? 2.0 : 0, 0}},
-                         small_reps});
+    Case c{name + " (icon)",
+           {{name, args, {}}, {"empty process", {empty}, {}}},
+           {{0, 1, name == "palvex p2h" ? 2.0 : 0, 0}},
+           small_reps};
+    if (name != "palvex --version") {
+      c.contestants.push_back({"palvex --version", {palvex, "--version"}, {}});
+      c.comparisons.push_back({0, 2, 0, 0});
+    }
+    cases.push_back(std::move(c));
   }
   return cases;
 }
