@@ -9,7 +9,7 @@ build_dir=${1:-$source_dir/build-bench}
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
   -DPALVEX_BUILD_BENCH=ON -DPALVEX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build_dir" -j2 --target palvex bench_make_images bench_baseline bench_run \
-  bench_empty >/dev/null
+  bench_empty bench_copy_file >/dev/null
 
 images=$build_dir/bench-images
 work=$build_dir/bench-work

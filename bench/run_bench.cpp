@@ -423,23 +423,35 @@ std::vector<Case> Cases(const std::string& palvex, const std::string& baseline,
            reps});
 
   const std::string icon = images + "/icon.png", timed = work + "/timed";
-  const std::vector<std::pair<std::string, Args>> commands = {
-      {"palvex p2h", {palvex, "p2h", "-o", timed + ".hex", icon}},
-      {"palvex p2d", {palvex, "p2d", "-o", timed + ".dec", icon}},
-      {"palvex p2c", {palvex, "p2c", "-o", timed + ".cmd", icon}},
-      {"palvex h2p", {palvex, "h2p", "-o", timed + "_h.png", work + "/icon.hex"}},
-      {"palvex d2p", {palvex, "d2p", "-o", timed + "_d.png", work + "/icon.dec"}},
-      {"palvex --version", {palvex, "--version"}},
+  // The yardstick for file work: the program beside the empty one, copying the same input.
+  const std::string copy_file = empty.substr(0, empty.rfind('/') + 1) + "bench_copy_file";
+  struct Command {
+    std::string name;
+    Args args;
+    std::string input;
   };
-  // Each command also against palvex's own start-up (--version): the work beyond it.
-  for (const auto& [name, args] : commands) {
-    Case c{name + " (icon)",
-           {{name, args, {}}, {"empty process", {empty}, {}}},
-           {{0, 1, name == "palvex p2h" ? 2.0 : 0, 0}},
+  const std::vector<Command> commands = {
+      {"palvex p2h", {palvex, "p2h", "-o", timed + ".hex", icon}, icon},
+      {"palvex p2d", {palvex, "p2d", "-o", timed + ".dec", icon}, icon},
+      {"palvex p2c", {palvex, "p2c", "-o", timed + ".cmd", icon}, icon},
+      {"palvex h2p", {palvex, "h2p", "-o", timed + "_h.png", work + "/icon.hex"},
+       work + "/icon.hex"},
+      {"palvex d2p", {palvex, "d2p", "-o", timed + "_d.png", work + "/icon.dec"},
+       work + "/icon.dec"},
+      {"palvex --version", {palvex, "--version"}, ""},
+  };
+  // Each conversion also against palvex's own start-up (--version) and against copying its
+  // input to an output file: what it costs beyond starting and touching its files.
+  for (const Command& command : commands) {
+    Case c{command.name + " (icon)",
+           {{command.name, command.args, {}}, {"empty process", {empty}, {}}},
+           {{0, 1, command.name == "palvex p2h" ? 2.0 : 0, 0}},
            small_reps};
-    if (name != "palvex --version") {
+    if (!command.input.empty()) {
       c.contestants.push_back({"palvex --version", {palvex, "--version"}, {}});
+      c.contestants.push_back({"copy input to output", {copy_file, command.input, timed + ".copy"}, {}});
       c.comparisons.push_back({0, 2, 0, 0});
+      c.comparisons.push_back({0, 3, 0, 0});
     }
     cases.push_back(std::move(c));
   }
