@@ -9,8 +9,8 @@
 
 namespace {
 
-// A small fixed-seed generator (xorshift32); the standard engines' distributions are not
-// specified to give the same numbers everywhere.
+// A small fixed-seed generator (xorshift32): the standard library's distributions may give
+// other numbers with another standard library, and the images must not change.
 class Noise {
  public:
   std::uint32_t Next() {
