@@ -56,7 +56,7 @@ bool ImageConverter::ShowImageInfo() const {
       report.Append("\n  ");
       column = 0;
     }
-    report.AppendLeftAligned(image.pixels[i], 4);
+    report.AppendCell(image.pixels[i]);
   }
   report.Append("\n\n");
   return true;

@@ -8,6 +8,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "image/color_numbering.h"
@@ -15,6 +16,7 @@
 #include "image/image_limits.h"
 #include "image/open_file.h"
 #include "platform/console.h"
+#include "platform/large_pages.h"
 
 namespace palvex {
 namespace {
@@ -37,41 +39,73 @@ class RowDecoder {
         return false;
       }
     }
+    row_indices_.resize(image_.width);
     // Reserved, not filled: a file whose data ends early fails before it costs the memory.
     if (image_.color_type == PNG_COLOR_TYPE_RGB || image_.color_type == PNG_COLOR_TYPE_PALETTE) {
       image_.pixels.reserve(image_.pixel_num);
+      platform::AdviseLargePages(image_.pixels.data(),
+                                 image_.pixels.capacity() * sizeof(image_.pixels[0]));
     }
     return true;
   }
 
-  // False, after an error line, when the row holds an index the palette lacks.
+  // False, after an error line, when the row holds an index the palette lacks or memory
+  // runs out.
   bool AddRow(const png_byte* row) {
     const std::int32_t width = image_.width;
+    // The row's indices are gathered in a buffer of its own and appended at once: stores
+    // into the image's vectors inside the loop would make the compiler reload every field
+    // they might alias on every pixel.
+    std::int32_t* indices = row_indices_.data();
     if (image_.color_type == PNG_COLOR_TYPE_RGB) {
+      ColorNumbering& numbering = *numbering_;
+      std::vector<std::int32_t>& palette = image_.palette;
+      std::uint32_t last_color = last_color_;
+      std::int32_t last_index = last_index_;
       for (std::int32_t x = 0; x < width; ++x, row += 3) {
         const std::uint32_t color = (std::uint32_t{row[0]} << 16) | (row[1] << 8) | row[2];
-        image_.pixels.push_back(numbering_->IndexOf(color, image_.palette));
+        // Runs of one colour are common in drawings and icons; they skip the table.
+        if (color != last_color) {
+          last_index = numbering.IndexOf(color, palette);
+          if (last_index < 0) {
+            Print(Stream::kErr, L"Error... Out of memory\n");
+            return false;
+          }
+          last_color = color;
+        }
+        indices[x] = last_index;
       }
+      last_color_ = last_color;
+      last_index_ = last_index;
     } else if (image_.color_type == PNG_COLOR_TYPE_PALETTE) {
+      const std::int32_t color_num = image_.color_num;
+      std::int32_t* used = image_.used.data();
       for (std::int32_t x = 0; x < width; ++x) {
         const std::int32_t index = row[x];
-        if (index >= image_.color_num) {
+        if (index >= color_num) {
           Print(Stream::kErr, L"Error... Pixel index %d is beyond the %d colors of the palette\n",
-                index, image_.color_num);
+                index, color_num);
           return false;
         }
-        image_.used[index] = 1;
-        image_.pixels.push_back(index);
+        used[index] = 1;
+        indices[x] = index;
       }
+    } else {
+      // Other colour types are decoded to the end, so that damaged data is reported as such,
+      // and refused afterwards.
+      return true;
     }
-    // Other colour types are decoded to the end, so that damaged data is reported as such,
-    // and refused afterwards.
+    image_.pixels.insert(image_.pixels.end(), indices, indices + width);
     return true;
   }
 
   void Finish() {
     if (image_.color_type == PNG_COLOR_TYPE_RGB) {
+      numbering_.reset();  // before `used` grows, to keep the peak of memory down
       image_.color_num = static_cast<std::int32_t>(image_.palette.size());
+      image_.used.reserve(image_.color_num);
+      platform::AdviseLargePages(image_.used.data(),
+                                 image_.used.capacity() * sizeof(image_.used[0]));
       image_.used.assign(image_.color_num, 1);
     }
   }
@@ -79,6 +113,9 @@ class RowDecoder {
  private:
   IndexedImage& image_;
   std::unique_ptr<ColorNumbering> numbering_;
+  std::vector<std::int32_t> row_indices_;
+  std::uint32_t last_color_ = 0xFFFFFFFF;  // no 24-bit colour: the first pixel looks it up
+  std::int32_t last_index_ = 0;
 };
 
 // Reads every chunk up to the image data and sets up the transforms: 16-bit samples to their
