@@ -3,10 +3,11 @@
 // and the files left behind.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -230,18 +231,33 @@ TEST(CommandLine, ArgumentsSelectCommandPathsAndMessages) {
   }
 }
 
+// True when `text` is a CMDS record with six two-digit date fields, followed by `rest`.
+bool IsDatedCommandFile(std::string_view text, std::string_view rest) {
+  constexpr std::string_view kRecord = R"("CMDS",)";
+  if (!text.starts_with(kRecord)) return false;
+  text.remove_prefix(kRecord.size());
+  for (int field = 0; field < 6; ++field) {
+    if (text.size() < 5 || text[0] != '"' || !std::isdigit(static_cast<unsigned char>(text[1])) ||
+        !std::isdigit(static_cast<unsigned char>(text[2])) || text.substr(3, 2) != "\",") {
+      return false;
+    }
+    text.remove_prefix(5);
+  }
+  return text == rest;
+}
+
 // --- Each command end to end -------------------------------------------------------------
 
 TEST(CommandLine, PngToTextWritesEachFormat) {
   const ExampleDir dir;
   struct Case {
     std::string command;
-    std::string text;  // a regular expression for the command file, whose date varies
+    std::string text;  // for the command file, only the part after its date fields
   };
   const Case cases[] = {
       {"p2d", kExampleDecimal},
       {"p2h", kExampleHexadecimal},
-      {"p2c", R"re("CMDS",("\d\d",){6}"DLD","32",)re"},
+      {"p2c", kExampleCommandData},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -252,10 +268,7 @@ TEST(CommandLine, PngToTextWritesEachFormat) {
     EXPECT_EQ(result.exit_status, 0);
     const std::string text = ReadFile(dir.File("out.txt"));
     if (c.command == "p2c") {
-      ASSERT_TRUE(text.ends_with(kExampleCommandData)) << text;
-      EXPECT_TRUE(std::regex_match(text.substr(0, text.size() - kExampleCommandData.size()),
-                                   std::regex(c.text)))
-          << text;
+      EXPECT_TRUE(IsDatedCommandFile(text, R"("DLD","32",)" + c.text)) << text;
     } else {
       EXPECT_EQ(text, c.text);
     }
@@ -517,8 +530,10 @@ TEST(CommandLine, LibpngLineComesBeforeTheReadFailure) {
     SCOPED_TRACE(command);
     const ProcessResult result = RunPalvex({command, "cut.png"}, dir.path());
     EXPECT_EQ(result.out, "");
-    EXPECT_TRUE(std::regex_match(result.err,
-                                 std::regex("libpng error: [^\n]+\nFailed to read cut\\.png\n")))
+    // libpng's own line first, whatever its wording, then ours.
+    const std::string ours = "Failed to read cut.png\n";
+    EXPECT_TRUE(result.err.starts_with("libpng error: ") && result.err.ends_with(ours) &&
+                result.err.find('\n') == result.err.size() - ours.size() - 1)
         << result.err;
     EXPECT_EQ(result.exit_status, 1);
   }
