@@ -203,6 +203,9 @@ bool ImageConverter::ReadPng(const wchar_t* path) {
   const bool read = DecodePng(png, info, file, image);
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(file);
+  // The pixels were reserved for the size the header claimed; a file that ends early must
+  // not keep up to a gigabyte of it for the rest of the run.
+  if (!read) std::vector<std::int32_t>().swap(image.pixels);
   return read;
 }
 
