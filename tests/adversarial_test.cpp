@@ -21,6 +21,18 @@
 // Present only in sanitizer builds.
 extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 namespace palvex::test {
 namespace {
 
@@ -103,8 +115,8 @@ std::string ClaimingPng(std::uint32_t width, std::uint32_t height, int color_typ
 }
 
 TEST(AdversarialPng, EveryPrefixFailsCleanlyAndOnlyTheWholeFileReads) {
-  // RGB and palette, 8 and 16 bits, plain and interlaced.
-  const char* names[] = {"basn2c08.png", "basi2c16.png", "basn3p01.png", "basi3p02.png",
+  // RGB at 8 and 16 bits, palette at 1 and 2 bits, plain and interlaced.
+  const char* names[] = {"basn2c08.png", "cs3n2c16.png", "basn3p01.png", "basi3p02.png",
                          "s09n3p02.png"};
   TempDir work;
   const std::string path = work.File("prefix.png");
@@ -211,7 +223,8 @@ TEST(AdversarialPng, HugeClaimsAreRefusedOrFailQuicklyInLittleMemory) {
       {"widest libpng allows", ClaimingPng(0x7fffffff, 1, PNG_COLOR_TYPE_PALETTE, false), ""},
       // At the bound the header is accepted; the missing data must not cost the memory
       // that the whole image would. Interlaced images once had all their rows zeroed first.
-      {"at the bound", ClaimingPng(16384, 16384, PNG_COLOR_TYPE_RGB, false), ""},
+      // A failed read once kept the pixel memory reserved for the claim until the end.
+      {"at the bound", ReadFile(DataFile("regressions/png/rgb-claims-16384x16384.png")), ""},
       {"at the bound interlaced",
        ReadFile(DataFile("regressions/png/interlaced-rgb-claims-16384x16384.png")), ""},
       {"at the bound palette interlaced",
@@ -232,8 +245,11 @@ TEST(AdversarialPng, HugeClaimsAreRefusedOrFailQuicklyInLittleMemory) {
       EXPECT_NE(result.err.find("libpng error: "), std::string::npos) << c.name << ": " << result.err;
       EXPECT_TRUE(result.err.ends_with("\nFailed to read huge.png\n")) << c.name;
     }
-    EXPECT_LT(elapsed, std::chrono::seconds(1)) << c.name;
-    // The whole image would take gigabytes; a refusal needs what the process starts with.
+    // Well under a second; the sanitizers slow every run several times over, and at exit
+    // the leak checker reads every block still held.
+    EXPECT_LT(elapsed, std::chrono::seconds(kSanitized ? 5 : 1)) << c.name;
+    // The whole image would take gigabytes; a refusal needs little more than the process
+    // starts with (the sanitizers map an eighth of each block as shadow).
     EXPECT_LT(result.peak_memory_kb, 200 * 1024) << c.name;
     EXPECT_FALSE(FileExists(work.File("a.txt"))) << c.name;
   }
