@@ -18,10 +18,10 @@ using palvex::TextFormat;
 using palvex::fuzz::Check;
 using palvex::fuzz::Scratch;
 
-// Texts of a few dozen bytes may claim up to kMaxPixels pixels or palette entries, and
-// palvex then fills them with zeros as specified: a gigabyte and seconds per input, which
-// the adversarial tests cover once. The fuzzer passes over claims between this bound and
-// kMaxPixels and keeps the refusals beyond it.
+// Texts of a few dozen bytes may claim up to kMaxPixels pixels or palette entries, which
+// palvex fills with zeros (missing values read as 0): a gigabyte and seconds per input,
+// which the adversarial tests cover once. The fuzzer passes over claims between this bound
+// and kMaxPixels and keeps the refusals beyond it.
 constexpr std::int64_t kFuzzMaxPixels = std::int64_t{1} << 20;
 
 bool ClaimsTooMuch(const std::string& narrow_path, TextFormat format) {

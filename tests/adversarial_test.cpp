@@ -242,7 +242,8 @@ TEST(AdversarialPng, HugeClaimsAreRefusedOrFailQuicklyInLittleMemory) {
     if (*c.own_error != '\0') {
       EXPECT_EQ(result.err, std::string(c.own_error) + "Failed to read huge.png\n") << c.name;
     } else {
-      EXPECT_NE(result.err.find("libpng error: "), std::string::npos) << c.name << ": " << result.err;
+      EXPECT_NE(result.err.find("libpng error: "), std::string::npos)
+          << c.name << ": " << result.err;
       EXPECT_TRUE(result.err.ends_with("\nFailed to read huge.png\n")) << c.name;
     }
     // Well under a second; the sanitizers slow every run several times over, and at exit
@@ -388,11 +389,14 @@ TEST_F(AdversarialPaths, ReadOnlyDirectoryRefusesTheOutput) {
   const ProcessResult text = RunPalvex({"p2d", "-o", "dir/a.txt", "in.png"},
                                        work_.path().string());
   EXPECT_EQ(text.exit_status, 1);
-  EXPECT_EQ(text.err, "Error... File dir/a.txt cannot be opened\nError... Failed to write dir/a.txt\n");
-  const ProcessResult png = RunPalvex({"d2p", "-o", "dir/a.png", "in.dec"}, work_.path().string());
+  EXPECT_EQ(text.err,
+            "Error... File dir/a.txt cannot be opened\nError... Failed to write dir/a.txt\n");
+  const ProcessResult png = RunPalvex({"d2p", "-o", "dir/a.png", "in.dec"},
+                                      work_.path().string());
   EXPECT_EQ(png.exit_status, 1);
   EXPECT_EQ(png.err,
-            "Error... File dir/a.png is cannot be opened\nError... Decode in.dec -> dir/a.png failed\n");
+            "Error... File dir/a.png is cannot be opened\n"
+            "Error... Decode in.dec -> dir/a.png failed\n");
   std::filesystem::permissions(work_.path() / "dir", std::filesystem::perms::owner_all);
   ExpectUntouched("read-only directory");
 }
