@@ -187,13 +187,16 @@ bool DecodePng(png_structp png, png_infop info, std::FILE* file, IndexedImage& i
   RowDecoder decoder(image);
   if (!decoder.Prepare()) return false;
   const std::size_t row_bytes = png_get_rowbytes(png, info);
-  std::vector<png_byte> buffer(passes == 1 ? row_bytes : row_bytes * height);
+  // Not zero-filled: libpng writes every byte before it is read, and a file that claims a
+  // large interlaced image but ends early then costs address space, not memory.
+  const auto buffer =
+      std::make_unique_for_overwrite<png_byte[]>(passes == 1 ? row_bytes : row_bytes * height);
   std::vector<png_bytep> rows;
   if (passes != 1) {
     rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = buffer.data() + y * row_bytes;
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = buffer.get() + y * row_bytes;
   }
-  const RowsOutcome outcome = ReadImageRows(png, info, buffer.data(),
+  const RowsOutcome outcome = ReadImageRows(png, info, buffer.get(),
                                             rows.empty() ? nullptr : rows.data(), height, decoder);
   if (outcome != RowsOutcome::kRead) return false;
 
@@ -239,6 +242,9 @@ bool ImageConverter::ReadPng(const wchar_t* path) {
   const bool read = DecodePng(png, info, file, image);
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(file);
+  // The pixels were reserved for the size the header claimed; a file that ends early must
+  // not keep up to a gigabyte of it for the rest of the run.
+  if (!read) std::vector<std::int32_t>().swap(image.pixels);
   return read;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,8 +163,10 @@ ProcessResult RunPalvex(const std::vector<std::string>& arguments, const std::st
   ProcessResult result;
   if (posix_spawn(&pid, PALVEX_BINARY, &actions, nullptr, argv.data(), environ) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
     if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+    result.peak_memory_kb = usage.ru_maxrss;
   }
   posix_spawn_file_actions_destroy(&actions);
   result.out = ReadAndRemove(out_path);

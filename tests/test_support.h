@@ -76,6 +76,7 @@ struct ProcessResult {
   std::string out;
   std::string err;
   int exit_status = -1;  // -1 when the process did not exit normally
+  long peak_memory_kb = 0;  // the process's largest resident set
 };
 
 // Runs the palvex binary in `directory` with `arguments` after entry 0, which is `program_name`
