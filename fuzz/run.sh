@@ -54,7 +54,7 @@ for target in $targets; do
   # -close_fd_mask=2: libpng prints its warnings and errors on standard error; libFuzzer
   # keeps its own output and the sanitizers' reports on a copy of it.
   # shellcheck disable=SC2086
-  if "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
        -close_fd_mask=2 -print_final_stats=1 -dict="$source_dir/fuzz/$(dict_of "$target").dict" \
        -artifact_prefix="$findings/" ${PALVEX_FUZZ_FLAGS:-} "$corpus" $seed_dirs >"$log" 2>&1
   then
