@@ -125,6 +125,11 @@ bool ReadHeader(png_structp png, png_infop info, std::FILE* file, int& passes) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, file);
   png_set_sig_bytes(png, 8);
+  // No ancillary chunk can change the colours or indices read here (tRNS, which libpng
+  // keeps apart, has no effect either), so they are skipped unread. libpng would otherwise
+  // allocate and clear whatever length such a chunk claims, gigabytes for a file of a few
+  // hundred bytes, before it finds the data missing.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(png, info);
   png_set_strip_16(png);
   png_set_packing(png);

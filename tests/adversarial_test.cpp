@@ -229,6 +229,14 @@ TEST(AdversarialPng, HugeClaimsAreRefusedOrFailQuicklyInLittleMemory) {
        ReadFile(DataFile("regressions/png/interlaced-rgb-claims-16384x16384.png")), ""},
       {"at the bound palette interlaced",
        ReadFile(DataFile("regressions/png/interlaced-palette-claims-16384x16384.png")), ""},
+      // Ancillary chunks that claim gigabytes over a few bytes: libpng once allocated and
+      // cleared each claim before it found the data missing.
+      {"sCAL chunk claims gigabytes",
+       ReadFile(DataFile("regressions/png/scal-chunk-claims-gigabytes.png")), ""},
+      {"sPLT chunk claims gigabytes",
+       ReadFile(DataFile("regressions/png/splt-chunk-claims-gigabytes.png")), ""},
+      {"iTXt chunk claims gigabytes",
+       ReadFile(DataFile("regressions/png/itxt-chunk-claims-gigabytes.png")), ""},
   };
   TempDir work;
   for (const Case& c : cases) {
