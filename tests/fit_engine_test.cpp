@@ -147,7 +147,7 @@ TEST(FitImage, EveryOutcomeFitsTheBudgetAndEncodes) {
       {{64, 64}, 85, {}, 2},         {{64, 64}, 85, {}, 4},        {{64, 64}, 85, {}, 16},
       {{64, 64}, 85, {}, 1},         {{32, 32}, 85, Size{10, 10}, {}},
       {{32, 32}, 85, Size{23, 23}, {}}, {{32, 32}, 85, Size{16, 16}, 3},
-      {{32, 32}, 200, Size{20, 20}, 16},
+      {{32, 32}, 200, Size{16, 16}, 16},
   };
   for (Dither dither : {Dither::kNone, Dither::kDiffusion}) {
     for (const Case& c : cases) {
