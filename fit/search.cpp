@@ -104,9 +104,9 @@ FitOutcome Outcome(Candidate c, std::string choice) {
 
 // How close a candidate looks to the input when both are shown in one frame. A scaled result
 // is resampled into the frame (smoothly, as the eye blends enlarged pixels), a cut one is first
-// put back in its place on the margin. The near frame is the input's own size up to 64x64
+// put back in its place on the margin. The near frame is the input's own size up to 32x32
 // pixels (beyond, the largest candidate's), so that the measure stays fast.
-constexpr std::int64_t kLargestFrame = 64 * 64;
+constexpr std::int64_t kLargestFrame = 32 * 32;
 
 struct Score {
   double error = 0;
