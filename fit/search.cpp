@@ -5,11 +5,10 @@
 #include <vector>
 
 #include "fit/budget.h"
-#include "fit/shrink.h"
 #include "fit/fit_image.h"
 #include "fit/quality.h"
 #include "fit/quantize.h"
-#include "fit/resample.h"
+#include "fit/shrink.h"
 #include "image/reduce_colors.h"
 
 namespace palvex::fit {
@@ -29,7 +28,7 @@ struct Candidate {
 };
 
 std::string Format(const char* format, auto... args) {
-  char line[256];
+  char line[512];
   std::snprintf(line, sizeof line, format, args...);
   return line;
 }
@@ -104,8 +103,8 @@ FitOutcome Outcome(Candidate c, std::string choice) {
 
 // How close a candidate looks to the input when both are shown in one frame. A scaled result
 // is resampled into the frame (smoothly, as the eye blends enlarged pixels), a cut one is first
-// put back on the input's grid. The near frame is the input's own size up to 32x32
-// pixels (beyond, the largest candidate's), so that the measure stays fast.
+// put back on the input's grid. The near frame is the input's own size up to 32x32 pixels
+// (beyond, the largest candidate's), so that the measure stays fast.
 constexpr std::int64_t kLargestFrame = 32 * 32;
 
 struct Score {
@@ -271,8 +270,8 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
     }
     choice += Format(": seen at %dx%d and %dx%d, colour error %.1f and structure %.3f, against "
                      "%.1f and %.3f for %s",
-                     near.width, near.height, far.width, far.height, scores[best].error, scores[best].ssim,
-                     scores[second].error, scores[second].ssim,
+                     near.width, near.height, far.width, far.height, scores[best].error,
+                     scores[best].ssim, scores[second].error, scores[second].ssim,
                      Describe(candidates[second]).c_str());
   }
   return Outcome(std::move(candidates[best]), choice);
