@@ -109,7 +109,8 @@ std::vector<Lab> MaxMinSeeds(const std::vector<Point>& points, std::size_t k,
     std::size_t far = 0;
     double far_distance = -1;
     for (std::size_t i = 0; i < points.size(); ++i) {
-      for (const Lab& c : centers) nearest[i] = std::min(nearest[i], SquaredDistance(points[i].lab, c));
+      for (const Lab& c : centers)
+        nearest[i] = std::min(nearest[i], SquaredDistance(points[i].lab, c));
       if (nearest[i] > far_distance) {
         far_distance = nearest[i];
         far = i;
@@ -177,7 +178,9 @@ std::vector<Lab> SplitSeeds(const std::vector<Point>& points, std::size_t k) {
     double spread = 0;
     int axis = 0;
   };
-  const auto axis_value = [](const Lab& c, int axis) { return axis == 0 ? c.l : axis == 1 ? c.a : c.b; };
+  const auto axis_value = [](const Lab& c, int axis) {
+    return axis == 0 ? c.l : axis == 1 ? c.a : c.b;
+  };
   const auto describe = [&](Group& g) {
     double w = 0, s[3] = {0, 0, 0}, ss[3] = {0, 0, 0};
     for (std::size_t i : g.members) {
@@ -376,8 +379,8 @@ class Search {
             mean.b += points_[i].weight * points_[i].lab.b;
             w += points_[i].weight;
           }
-          for (const Lab& place : {Lab{mean.l / w, mean.a / w, mean.b / w},
-                                   GeometricMedian(points_, members)}) {
+          for (const Lab& place :
+               {Lab{mean.l / w, mean.a / w, mean.b / w}, GeometricMedian(points_, members)}) {
             const Entry e = MakeEntry(place);
             for (std::size_t i = 0; i < n; ++i) {
               distance[i] = Penalty(SquaredDistance(points_[i].lab, e.lab), power_);

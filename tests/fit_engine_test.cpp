@@ -71,7 +71,8 @@ TEST(ChooseBackground, DarkOnlyWhenTheDrawingWouldVanishOnWhite) {
   EXPECT_EQ(dark.color, (Rgb8{0, 0, 0}));
   EXPECT_NE(dark.reason.find("67%"), std::string::npos) << dark.reason;
 
-  RgbaImage mostly_dark{4, 1, {250, 250, 250, 255,  40, 40, 40, 255,  30, 30, 200, 255,  0, 0, 0, 0}};
+  RgbaImage mostly_dark{4, 1, {250, 250, 250, 255,  40, 40, 40, 255,  30, 30, 200, 255,
+                               0, 0, 0, 0}};
   RgbaImage opaque{1, 1, {255, 255, 255, 255}};
   for (const RgbaImage& image : {mostly_dark, opaque}) {
     const BackgroundChoice choice = ChooseBackground(image);

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "fit/shrink.h"
 #include "fit/fit_image.h"
-#include "fit/quality.h"
 #include "fit/oklab.h"
+#include "fit/quality.h"
 #include "fit/quantize.h"
+#include "fit/shrink.h"
 
 using namespace palvex;
 using namespace palvex::fit;
