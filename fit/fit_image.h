@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "fit/rgb_image.h"
+#include "image/indexed_image.h"
+#include "image/rgba_image.h"
+
+namespace palvex::fit {
+
+enum class Dither { kNone, kDiffusion };
+
+struct Size {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+struct FitOptions {
+  std::int64_t budget = 85;        // bytes of IM0 data allowed
+  std::optional<Size> size;        // fixed output size; chosen by the search when absent
+  std::optional<int> colors;       // fixed colour count; chosen by the search when absent
+  Dither dither = Dither::kNone;
+};
+
+struct FitOutcome {
+  // Palette compacted, bit_num set, every index in the palette: ready for EncodeIm0 and
+  // WritePng, and its IM0 data is at most the budget.
+  IndexedImage image;
+  // The flattened input resized to the chosen size, with all its colours: what the quality
+  // figures compare the result with.
+  RgbImage reference;
+  double mean_oklab_error = 0;  // MeanOklabError(reference, result)
+  double luma_ssim = 1;         // LumaSsim(reference, result)
+  // One line, without a line break, saying why this size and colour count were chosen
+  // (or that they were given).
+  std::string choice;
+};
+
+// Flattens straight alpha onto an opaque background, in sRGB as icons are drawn.
+RgbImage Flatten(const RgbaImage& image, Rgb8 background);
+
+// The background for `--background auto`, and one line saying why it was chosen.
+struct BackgroundChoice {
+  Rgb8 color;
+  std::string reason;
+};
+BackgroundChoice ChooseBackground(const RgbaImage& image);
+
+// Shrinks (never enlarges) to the given size with the filter that suits icons.
+RgbImage Resize(const RgbImage& image, Size size);
+
+// Fits an opaque image into the budget. Deterministic. Returns nullopt with `error` set (one
+// line, no "Error... " prefix) when the options cannot be met: a size larger than the input,
+// a colour count or size that cannot fit the budget, and the like.
+std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& options,
+                                   std::string& error);
+
+}  // namespace palvex::fit

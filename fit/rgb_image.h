@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace palvex::fit {
+
+struct Rgb8 {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  friend bool operator==(const Rgb8&, const Rgb8&) = default;
+};
+
+// An opaque full-colour raster, three bytes a pixel, row-major: an image after flattening.
+struct RgbImage {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::vector<std::uint8_t> rgb;  // width * height * 3 bytes
+
+  Rgb8 At(std::int32_t x, std::int32_t y) const {
+    const std::uint8_t* p = rgb.data() + (std::size_t(y) * width + x) * 3;
+    return {p[0], p[1], p[2]};
+  }
+};
+
+}  // namespace palvex::fit
