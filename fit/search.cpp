@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fit/budget.h"
+#include "fit/crop.h"
 #include "fit/fit_image.h"
 #include "fit/quality.h"
 #include "fit/quantize.h"
@@ -24,6 +25,7 @@ struct Candidate {
   RgbImage reference;
   Quantized quantized;
   RgbImage result;
+  std::optional<Crop> crop;  // where the margin was cut away, when the image was not scaled
 };
 
 std::string Format(const char* format, auto... args) {
@@ -32,9 +34,13 @@ std::string Format(const char* format, auto... args) {
   return line;
 }
 
-std::string Describe(Size size, std::size_t colors) {
-  return Format("%dx%d with %zu colour%s", size.width, size.height, colors,
-                colors == 1 ? "" : "s");
+std::string Describe(Size size, std::size_t colors, bool cropped = false) {
+  return Format("%dx%d with %zu colour%s%s", size.width, size.height, colors,
+                colors == 1 ? "" : "s", cropped ? " (margin cut, drawing not scaled)" : "");
+}
+
+std::string Describe(const Candidate& c) {
+  return Describe(c.size, c.quantized.palette.size(), c.crop.has_value());
 }
 
 RgbImage Render(const Quantized& q, Size size) {
@@ -49,7 +55,8 @@ RgbImage Render(const Quantized& q, Size size) {
 }
 
 Candidate Make(const RgbImage& input, Size size, int colors, Dither dither) {
-  Candidate c{size, colors, Resize(input, size), {}, {}};
+  Candidate c{size, colors, {}, {}, {}, std::nullopt};
+  c.reference = CropOrResize(input, size, &c.crop);
   c.quantized = Quantize(c.reference, colors, dither);
   c.result = Render(c.quantized, size);
   return c;
@@ -95,18 +102,36 @@ FitOutcome Outcome(Candidate c, std::string choice) {
   return out;
 }
 
-// How close a candidate looks to the input when both are shown at `common`: its result
-// enlarged (smoothly, as the eye blends enlarged pixels) against the input resized there.
+// How close a candidate looks to the input when both are shown in one frame. A scaled result
+// is resampled into the frame (smoothly, as the eye blends enlarged pixels), a cut one is first
+// put back in its place on the margin. The near frame is the input's own size up to 64x64
+// pixels (beyond, the largest candidate's), so that the measure stays fast.
+constexpr std::int64_t kLargestFrame = 64 * 64;
+
 struct Score {
   double error = 0;
   double ssim = 0;
   double value = 0;  // lower is better
 };
 
-Score ScoreAt(const Candidate& c, const RgbImage& common_reference) {
-  const RgbImage shown =
-      Resample(c.result, {common_reference.width, common_reference.height});
-  Score s{MeanOklabError(common_reference, shown), LumaSsim(common_reference, shown), 0};
+RgbImage Shown(const Candidate& c, const RgbImage& input, Size frame) {
+  if (!c.crop) return Resample(c.result, frame);
+  RgbImage canvas = input;
+  const std::uint8_t* margin = input.rgb.data();
+  for (std::size_t i = 0; i < canvas.rgb.size(); i += 3) {
+    std::copy(margin, margin + 3, canvas.rgb.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  for (int y = 0; y < c.size.height; ++y) {
+    std::copy_n(c.result.rgb.begin() + std::ptrdiff_t(y) * c.size.width * 3, c.size.width * 3,
+                canvas.rgb.begin() +
+                    (std::ptrdiff_t(y + c.crop->y) * input.width + c.crop->x) * 3);
+  }
+  return Resample(canvas, frame);
+}
+
+Score ScoreIn(const Candidate& c, const RgbImage& input, const RgbImage& frame_reference) {
+  const RgbImage shown = Shown(c, input, {frame_reference.width, frame_reference.height});
+  Score s{MeanOklabError(frame_reference, shown), LumaSsim(frame_reference, shown), 0};
   s.value = kErrorWeight * s.error + (1 - s.ssim);
   return s;
 }
@@ -152,7 +177,7 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
     if (auto colors = ColorsInOrder(image, 256, &indices)) {
       const int count = static_cast<int>(colors->size());
       if ((!options.colors || *options.colors >= count) && DataBytes(own_pixels, count) <= budget) {
-        Candidate c{own, count, image, {std::move(*colors), std::move(indices)}, image};
+        Candidate c{own, count, image, {std::move(*colors), std::move(indices)}, image, std::nullopt};
         return Outcome(std::move(c), Format("the image as it is: %s fits in %lld bytes",
                                             Describe(own, count).c_str(),
                                             static_cast<long long>(budget)));
@@ -170,7 +195,7 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
       return std::nullopt;
     }
     Candidate c = Make(image, *options.size, *options.colors, options.dither);
-    const std::string what = Describe(c.size, c.quantized.palette.size());
+    const std::string what = Describe(c);
     return Outcome(std::move(c), what + ", as asked");
   }
   if (options.size) {
@@ -185,7 +210,7 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
     }
     Candidate c = Make(image, *options.size, colors, options.dither);
     const std::string choice =
-        Describe(c.size, c.quantized.palette.size()) +
+        Describe(c) +
         (c.quantized.palette.size() < std::size_t(colors)
              ? ": the size asked, with every colour it has"
              : ": the most colours that fit the size asked");
@@ -200,7 +225,7 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
       return std::nullopt;
     }
     Candidate c = Make(image, *size, *options.colors, options.dither);
-    const std::string what = Describe(c.size, c.quantized.palette.size());
+    const std::string what = Describe(c);
     return Outcome(std::move(c), what + ": the largest size that fits the colours asked");
   }
 
@@ -229,14 +254,26 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
       break;
     }
   }
-  const RgbImage& common = candidates.front().reference;
+  // Two frames: near, where resolution shows, and far, the largest size that holds more than
+  // two colours, where colour shows; each candidate is judged by its mean over both.
+  const Size near = own_pixels <= kLargestFrame ? own : candidates.front().size;
+  Size far = candidates.back().size;
+  for (const Candidate& c : candidates) {
+    if (c.colors > 2) {
+      far = c.size;
+      break;
+    }
+  }
+  const RgbImage near_reference = Resize(image, near), far_reference = Resize(image, far);
   std::vector<Score> scores;
   std::size_t best = 0;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    scores.push_back(ScoreAt(candidates[i], common));
+    const Score a = ScoreIn(candidates[i], image, near_reference);
+    const Score b = ScoreIn(candidates[i], image, far_reference);
+    scores.push_back({(a.error + b.error) / 2, (a.ssim + b.ssim) / 2, (a.value + b.value) / 2});
     if (scores[i].value < scores[best].value) best = i;
   }
-  std::string choice = Describe(candidates[best].size, candidates[best].quantized.palette.size());
+  std::string choice = Describe(candidates[best]);
   if (candidates.size() == 1) {
     choice += ": the largest size that fits";
   } else {
@@ -244,12 +281,11 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
     for (std::size_t i = 0; i < candidates.size(); ++i) {
       if (i != best && scores[i].value < scores[second].value) second = i;
     }
-    choice += Format(": seen at %dx%d, colour error %.1f and structure %.3f, against %.1f and "
-                     "%.3f for %s",
-                     common.width, common.height, scores[best].error, scores[best].ssim,
+    choice += Format(": seen at %dx%d and %dx%d, colour error %.1f and structure %.3f, against "
+                     "%.1f and %.3f for %s",
+                     near.width, near.height, far.width, far.height, scores[best].error, scores[best].ssim,
                      scores[second].error, scores[second].ssim,
-                     Describe(candidates[second].size, candidates[second].quantized.palette.size())
-                         .c_str());
+                     Describe(candidates[second]).c_str());
   }
   return Outcome(std::move(candidates[best]), choice);
 }
