@@ -1,6 +1,7 @@
 // The path of "fit": bytes as a PNG of any kind, read as RGBA, flattened, fitted under a few
 // sets of options and encoded; then the whole command on the same file. Every result must
 // lie within its budget, index only its palette and hold the sides asked for.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,10 @@ using palvex::fuzz::Check;
 using palvex::fuzz::Scratch;
 namespace fit = palvex::fit;
 
-// The search costs more with every pixel; larger images still exercise the reader.
+// The search costs more with every pixel, and the sanitizers multiply it: the full search
+// runs on small images only, fixed options on somewhat larger ones, and larger images still
+// exercise the reader.
+constexpr std::int64_t kMaxSearchedPixels = 16 * 16;
 constexpr std::int64_t kMaxFittedPixels = 48 * 48;
 
 void CheckSource(const PngSource& source) {
@@ -133,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (read) CheckSource(source);
   CheckAgreesWithReadPng(source, read, path);
   if (!read) return 0;
-  if (std::int64_t{source.pixels.width} * source.pixels.height > kMaxFittedPixels) return 0;
+  const std::int64_t pixels = std::int64_t{source.pixels.width} * source.pixels.height;
+  if (pixels > kMaxFittedPixels) return 0;
 
   // The background from the last byte, so that the fuzzer can vary it.
   const std::uint8_t shade = size > 0 ? data[size - 1] : 0;
@@ -144,15 +149,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "flattened size");
   fit::ChooseBackground(source.pixels);
 
-  fit::FitOptions automatic;
-  fit::FitOptions fixed;
-  fixed.budget = 40 + shade % 100;
-  fixed.colors = 2 + shade % 7;
-  fixed.dither = fit::Dither::kDiffusion;
-  fit::FitOptions sized;
-  sized.size = fit::Size{std::min(flattened.width, 1 + shade % 9),
-                         std::min(flattened.height, 1 + shade % 5)};
-  for (const fit::FitOptions& options : {automatic, fixed, sized}) {
+  std::vector<fit::FitOptions> option_sets(2);
+  option_sets[0].budget = 40 + shade % 100;
+  option_sets[0].colors = 2 + shade % 7;
+  option_sets[0].dither = fit::Dither::kDiffusion;
+  option_sets[1].size = fit::Size{std::min(flattened.width, 1 + shade % 9),
+                                  std::min(flattened.height, 1 + shade % 5)};
+  if (pixels <= kMaxSearchedPixels) option_sets.emplace_back();  // the automatic search
+  for (const fit::FitOptions& options : option_sets) {
     std::string error;
     const auto outcome = fit::FitImage(flattened, options, error);
     if (outcome) {
@@ -162,7 +166,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  RunCommand(scratch, {});
-  RunCommand(scratch, {L"--background", L"auto", L"--colors", L"3"});
+  if (pixels <= kMaxSearchedPixels) {
+    RunCommand(scratch, {L"--background", L"auto"});
+  } else {
+    RunCommand(scratch, {L"--size", std::to_wstring(option_sets[1].size->width) + L"x" +
+                                        std::to_wstring(option_sets[1].size->height)});
+  }
   return 0;
 }
