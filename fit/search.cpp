@@ -233,7 +233,9 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
   // never give a larger size, so the sizes come largest first.
   std::vector<std::pair<Size, int>> plans;
   const bool single_color = ColorsInOrder(image, 1, nullptr).has_value();
-  for (int colors = single_color ? 1 : 2; colors <= 256; ++colors) {
+  // One colour only for a plain image, or when the budget holds no more.
+  const bool two_fit = LargestSize(own, 2, budget).has_value();
+  for (int colors = single_color || !two_fit ? 1 : 2; colors <= 256; ++colors) {
     const auto size = LargestSize(own, colors, budget);
     if (!size) break;
     if (!plans.empty() && plans.back().first.width == size->width &&
