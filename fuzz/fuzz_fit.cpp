@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fit::ChooseBackground(source.pixels);
 
   std::vector<fit::FitOptions> option_sets(2);
-  option_sets[0].budget = 40 + shade % 100;
+  option_sets[0].budget = 13 + shade % 243;  // every budget the command line allows
   option_sets[0].colors = 2 + shade % 7;
   option_sets[0].dither = fit::Dither::kDiffusion;
   option_sets[1].size = fit::Size{std::min(flattened.width, 1 + shade % 9),
