@@ -275,6 +275,12 @@ TEST(FitReader, RefusesWhatReadPngRefuses) {
   EXPECT_EQ(read.err, "Error... Pixel index 3 is beyond the 2 colors of the palette\n");
   EXPECT_TRUE(read.source.pixels.rgba.empty());
 
+  // Damage after such an index is reported as damage (by libpng), not as the index.
+  const RgbaRead damaged =
+      ReadRgba(DataFile("regressions/png/palette-index-beyond-plte-without-iend.png"));
+  EXPECT_FALSE(damaged.ok);
+  EXPECT_EQ(damaged.err, "");
+
   WriteFile(work.File("text.png"), "not a PNG at all");
   const RgbaRead text = ReadRgba(work.File("text.png"));
   EXPECT_FALSE(text.ok);
