@@ -576,6 +576,20 @@ TEST(FitCommand, HelpVersionAndTheEndOfOptions) {
   EXPECT_TRUE(FileExists(work.File("a.txt")));
 }
 
+// Paths are bytes, UTF-8 or not: they pass the option parser unchanged, both ways.
+TEST(FitCommand, PathsKeepTheirBytes) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  const std::string input = "in\xff\xc3\xa9.png";
+  const std::string output = "out\xfe.hex";
+  WritePngFixture(work.File(input), SmallRgba());
+  const ProcessResult result = RunPalvex({"fit", "--format", "hex", "-o", output, input}, dir);
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_TRUE(FileExists(work.File(output)));
+  EXPECT_TRUE(result.err.starts_with("Input: " + input + ", 2x2 RGBA 8-bit")) << result.err;
+  EXPECT_TRUE(result.err.ends_with("Output: " + output + "\n")) << result.err;
+}
+
 // The report: one block on standard error, with the facts a user asked for.
 TEST(FitCommand, ReportsOnStandardErrorOnly) {
   TempDir work;
