@@ -24,6 +24,16 @@ for icon in "${icons[@]}"; do
   "$palvex" h2p -o "$work/${icon}_from_hex.png" "$out/$icon.hex" >/dev/null
 done
 "$root/scripts/render-example" "$out/heart_side_by_side.png" "$side_by_side"
+# The RGBA smiley through fit, run from the root as the README shows it: its report (standard
+# error) is kept too, since the README quotes it.
+(
+  cd "$root"
+  "$palvex" fit -o "$out/smiley_rgba.cmd" --preview "$out/smiley_preview.png" \
+    examples/smiley_rgba.png 2>"$out/smiley_rgba_report.txt"
+  "$palvex" fit -q --format hex -o "$out/smiley_rgba.hex" examples/smiley_rgba.png
+  "$palvex" fit -q --format png -o "$out/smiley_rgba_fitted.png" examples/smiley_rgba.png
+)
+"$palvex" p2h -o "$work/smiley_rgba_fitted.hex" "$out/smiley_rgba_fitted.png" >/dev/null
 [ "$out" = "$examples" ] && exit 0
 
 failures=0
@@ -51,12 +61,25 @@ for icon in "${icons[@]}"; do
     fail "$icon.cmd: no date fields after CMDS"
 done
 same "$examples/heart_side_by_side.png" "$out/heart_side_by_side.png"
+for file in smiley_rgba.hex smiley_rgba_fitted.png smiley_preview.png smiley_rgba_report.txt; do
+  same "$examples/$file" "$out/$file"
+done
+[ "$(without_date "$examples/smiley_rgba.cmd")" = "$(without_date "$out/smiley_rgba.cmd")" ] ||
+  fail "smiley_rgba.cmd differs from what palvex makes now (dates aside)"
+# The fitted PNG is what the text holds: p2h makes the same bytes of it.
+same "$out/smiley_rgba.hex" "$work/smiley_rgba_fitted.hex"
 
 # The README quotes the heart's texts (the decimal one without its final space).
 grep -qxF "$(sed 's/ $//' "$examples/heart_rgb.dec")" "$root/README.md" ||
   fail "README.md does not show examples/heart_rgb.dec"
 grep -qxF "$(cat "$examples/heart_rgb.hex")" "$root/README.md" ||
   fail "README.md does not show examples/heart_rgb.hex"
+# ... and the smiley's hexadecimal text and the report of fitting it, line by line.
+grep -qxF "$(cat "$examples/smiley_rgba.hex")" "$root/README.md" ||
+  fail "README.md does not show examples/smiley_rgba.hex"
+while IFS= read -r line; do
+  grep -qxF "$line" "$root/README.md" || fail "README.md does not show the fit report line: $line"
+done <"$examples/smiley_rgba_report.txt"
 
 if [ "$failures" -ne 0 ]; then
   echo "If the change is intended: tests/check_examples.sh $palvex $side_by_side --update"
