@@ -31,7 +31,7 @@ _palvex_fit_values() {
   case $1 in
     --format) echo 'cmd hex dec png' ;;
     --dither) echo 'none diffusion' ;;
-    --background) echo 'auto white black' ;;
+    --background) echo 'auto white black grey gray red green blue yellow cyan magenta' ;;
   esac
 }
 

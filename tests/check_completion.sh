@@ -81,6 +81,7 @@ check 'cmd|dec|hex|png' palvex fit --format ''
 check 'hex' palvex fit -q --format h
 check 'diffusion|none' palvex fit --dither ''
 check 'auto' palvex fit --background a
+check '--background=black|--background=blue' palvex fit --background=bl
 check "$all_files" palvex fit -o ''
 check 'heart.dec|heart.png' palvex fit --preview he
 check '' palvex fit --budget ''
