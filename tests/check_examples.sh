@@ -24,17 +24,23 @@ for icon in "${icons[@]}"; do
   "$palvex" h2p -o "$work/${icon}_from_hex.png" "$out/$icon.hex" >/dev/null
 done
 "$root/scripts/render-example" "$out/heart_side_by_side.png" "$side_by_side"
-# The RGBA smiley through fit, run from the root as the README shows it: its report (standard
-# error) is kept too, since the README quotes it.
+# The RGBA smiley through fit, run as the README shows it, since the README quotes its report
+# (standard error, kept too), which names the input and output as given.
+mkdir -p "$work/run/examples"
+cp "$examples/smiley_rgba.png" "$work/run/examples/"
 (
-  cd "$root"
-  "$palvex" fit -o "$out/smiley_rgba.cmd" --preview "$out/smiley_preview.png" \
-    examples/smiley_rgba.png 2>"$out/smiley_rgba_report.txt"
-  "$palvex" fit -q --format hex -o "$out/smiley_rgba.hex" examples/smiley_rgba.png
-  "$palvex" fit -q --format png -o "$out/smiley_rgba_fitted.png" examples/smiley_rgba.png
+  cd "$work/run"
+  "$palvex" fit -o smiley_rgba.cmd --preview smiley_preview.png examples/smiley_rgba.png \
+    2>smiley_rgba_report.txt
+  "$palvex" fit -q --format hex -o smiley_rgba.hex examples/smiley_rgba.png
+  "$palvex" fit -q --format png -o smiley_rgba_fitted.png examples/smiley_rgba.png
 )
-"$palvex" p2h -o "$work/smiley_rgba_fitted.hex" "$out/smiley_rgba_fitted.png" >/dev/null
-[ "$out" = "$examples" ] && exit 0
+smiley=(smiley_rgba.cmd smiley_rgba.hex smiley_rgba_fitted.png smiley_preview.png
+  smiley_rgba_report.txt)
+if [ "$out" = "$examples" ]; then
+  for file in "${smiley[@]}"; do cp "$work/run/$file" "$examples/"; done
+  exit 0
+fi
 
 failures=0
 fail() {
@@ -61,13 +67,14 @@ for icon in "${icons[@]}"; do
     fail "$icon.cmd: no date fields after CMDS"
 done
 same "$examples/heart_side_by_side.png" "$out/heart_side_by_side.png"
-for file in smiley_rgba.hex smiley_rgba_fitted.png smiley_preview.png smiley_rgba_report.txt; do
-  same "$examples/$file" "$out/$file"
+for file in "${smiley[@]}"; do
+  [ "$file" = smiley_rgba.cmd ] || same "$examples/$file" "$work/run/$file"
 done
-[ "$(without_date "$examples/smiley_rgba.cmd")" = "$(without_date "$out/smiley_rgba.cmd")" ] ||
+[ "$(without_date "$examples/smiley_rgba.cmd")" = "$(without_date "$work/run/smiley_rgba.cmd")" ] ||
   fail "smiley_rgba.cmd differs from what palvex makes now (dates aside)"
-# The fitted PNG is what the text holds: p2h makes the same bytes of it.
-same "$out/smiley_rgba.hex" "$work/smiley_rgba_fitted.hex"
+# The fitted PNG holds what the text holds: p2h makes the same bytes of it.
+"$palvex" p2h -o "$work/smiley_rgba_fitted.hex" "$work/run/smiley_rgba_fitted.png" >/dev/null
+same "$work/run/smiley_rgba.hex" "$work/smiley_rgba_fitted.hex"
 
 # The README quotes the heart's texts (the decimal one without its final space).
 grep -qxF "$(sed 's/ $//' "$examples/heart_rgb.dec")" "$root/README.md" ||
