@@ -6,7 +6,8 @@
 #
 # --update writes the outputs into examples/ instead of comparing them.
 set -euo pipefail
-palvex=$1
+# Absolute, since the fit examples run in a folder of their own.
+palvex=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 side_by_side=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
 examples=$root/examples
