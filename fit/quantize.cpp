@@ -287,8 +287,7 @@ Lab GeometricMedian(const std::vector<Point>& points, const std::vector<std::siz
 
 // Moves one entry at a time to wherever lowers the total error most: any of the candidate
 // colours of the image (an exchange that k-means alone never makes) or the mean or the
-// geometric median of its own pixels, until no move helps. `to_candidate[c][i]` is the
-// distance from point i to candidate c.
+// geometric median of its own pixels, until no move helps.
 class Search {
  public:
   Search(const std::vector<Point>& points, std::size_t candidate_limit) : points_(points) {
@@ -299,11 +298,11 @@ class Search {
     });
     order.resize(std::min(order.size(), candidate_limit));
     candidates_ = order;
-    to_candidate_.resize(candidates_.size());
+    const std::size_t n = points.size();
+    to_candidate_.resize(candidates_.size() * n);
     for (std::size_t c = 0; c < candidates_.size(); ++c) {
-      to_candidate_[c].resize(points.size());
-      for (std::size_t i = 0; i < points.size(); ++i) {
-        to_candidate_[c][i] = Distance(points[i].lab, points[candidates_[c]].lab);
+      for (std::size_t i = 0; i < n; ++i) {
+        to_candidate_[c * n + i] = Distance(points[i].lab, points[candidates_[c]].lab);
       }
     }
   }
@@ -316,7 +315,7 @@ class Search {
       for (std::size_t i = 0; i < n; ++i) to_entry[i * k + j] = Distance(points_[i].lab, entries[j].lab);
     };
     for (std::size_t j = 0; j < k; ++j) measure(j);
-    std::vector<double> others(n);
+    std::vector<double> others(n), distance(n);
     std::vector<std::size_t> members;
     double cost = kInfinity;
     for (int round = 0; round < 30; ++round) {
@@ -336,15 +335,19 @@ class Search {
           current += points_[i].weight * std::min(own, best);
         }
         cost = current;
-        const auto cost_with = [&](const std::vector<double>& distance) {
+        // The cost with entry j at the given distances; stops early once past `bound`.
+        const auto cost_with = [&](const double* distance, double bound) {
           double total = 0;
-          for (std::size_t i = 0; i < n; ++i) total += points_[i].weight * std::min(others[i], distance[i]);
+          for (std::size_t i = 0; i < n; ++i) {
+            total += points_[i].weight * std::min(others[i], distance[i]);
+            if ((i & 15) == 15 && total >= bound) break;
+          }
           return total;
         };
         double best_cost = current;
         Entry best_entry = entries[j];
         for (std::size_t c = 0; c < candidates_.size(); ++c) {
-          const double total = cost_with(to_candidate_[c]);
+          const double total = cost_with(&to_candidate_[c * n], best_cost);
           if (total < best_cost * (1 - 1e-12)) {
             best_cost = total;
             best_entry = MakeEntry(points_[candidates_[c]]);
@@ -362,9 +365,8 @@ class Search {
           for (const Lab& place : {Lab{mean.l / w, mean.a / w, mean.b / w},
                                    GeometricMedian(points_, members)}) {
             const Entry e = MakeEntry(place);
-            std::vector<double> distance(n);
             for (std::size_t i = 0; i < n; ++i) distance[i] = Distance(points_[i].lab, e.lab);
-            const double total = cost_with(distance);
+            const double total = cost_with(distance.data(), best_cost);
             if (total < best_cost * (1 - 1e-12)) {
               best_cost = total;
               best_entry = e;
@@ -413,7 +415,7 @@ class Search {
  private:
   const std::vector<Point>& points_;
   std::vector<std::size_t> candidates_;
-  std::vector<std::vector<double>> to_candidate_;
+  std::vector<double> to_candidate_;  // candidate-major: [c * points + i]
 };
 
 std::vector<Entry> Entries(const std::vector<Lab>& centers) {

@@ -529,9 +529,11 @@ TEST(CommandLine, ReadFailuresNameTheInputAfterTheReadersOwnLine) {
   };
   const Case cases[] = {
       {{"p2d", "-o", "out.txt", "beyond.png"},
+       "libpng warning: IDAT: Read palette index exceeding num_palette\n"
        "Error... Pixel index 3 is beyond the 2 colors of the palette\nFailed to read beyond.png\n",
        {}},
       {{"i", "beyond.png"},
+       "libpng warning: IDAT: Read palette index exceeding num_palette\n"
        "Error... Pixel index 3 is beyond the 2 colors of the palette\nFailed to read beyond.png\n",
        {}},
       {{"s", "grey.png"}, "Error... This PNG format is not supported\nFailed to read grey.png\n",

@@ -450,7 +450,7 @@ TEST(FitCommand, SizeColorsAndBudgetAreMet) {
       {{"--size=12X6"}, 12, 6, 0, 85},
       {{"--colors", "2"}, 0, 0, 2, 85},
       {{"--size", "16x16", "--colors", "4"}, 16, 16, 4, 85},
-      {{"--budget", "13"}, 1, 1, 1, 13},
+      {{"--budget", "13"}, 0, 0, 1, 13},  // one colour: up to 8 pixels in its one data byte
       {{"--budget", "40"}, 0, 0, 0, 40},
       {{"--budget", "255"}, 0, 0, 0, 255},
       {{"--budget", "200", "--size", "32x32", "--colors", "2", "--dither", "diffusion"},
