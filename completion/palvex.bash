@@ -2,7 +2,9 @@
 #
 # Follows how palvex reads its command line: options and command words up to the command
 # word, and past "s" or "i" too; after the command word an optional "-o <output>", then the
-# input. It needs nothing but bash itself.
+# input. "fit" is a command only as the first word, and then has a parser of its own, with
+# its options in any order: see _palvex_fit.
+# It needs nothing but bash itself.
 
 # Adds the files and folders that start with the current word; with "png", only PNG files
 # (and folders, to walk into).
@@ -24,9 +26,70 @@ _palvex_words() {
   mapfile -t COMPREPLY < <(compgen -W "$1" -- "$cur")
 }
 
+# Values of fit's options that take a fixed set of words.
+_palvex_fit_values() {
+  case $1 in
+    --format) echo 'cmd hex dec png' ;;
+    --dither) echo 'none diffusion' ;;
+    --background) echo 'auto white black grey gray red green blue yellow cyan magenta' ;;
+  esac
+}
+
+# "palvex fit": options anywhere before "--", a value after those that take one (also as
+# --opt=value), and a PNG file as the input.
+_palvex_fit() {
+  local i word wants='' options_end=''
+  for ((i = 2; i < COMP_CWORD; i++)); do
+    word=${COMP_WORDS[i]}
+    if [[ $wants ]]; then
+      # bash splits "--opt=value" at "=" into three words; the value comes after the "=".
+      [[ $word == = ]] || wants=''
+      continue
+    fi
+    if [[ $options_end ]]; then continue; fi
+    case $word in
+      --help | -h | --version) return 0 ;;
+      --) options_end=yes ;;
+      -o | --output | --format | --budget | --size | --colors | --background | --dither | \
+        --preview) wants=$word ;;
+    esac
+  done
+  # The option whose value is under the cursor, if any. A word "--opt=value" that bash did not
+  # split is replaced whole, so its completions keep the "--opt=" in front.
+  local option='' prefix=''
+  if [[ $wants ]]; then
+    option=$wants
+    [[ $cur == = ]] && cur=''
+  elif [[ -z $options_end && $cur == --*=* ]]; then
+    option=${cur%%=*}
+    prefix=$option=
+    cur=${cur#*=}
+  fi
+  if [[ $option ]]; then
+    case $option in
+      -o | --output | --preview) _palvex_files any ;;
+      --format | --dither | --background) _palvex_words "$(_palvex_fit_values "$option")" ;;
+    esac
+    ((${#COMPREPLY[@]})) && [[ $prefix ]] && COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
+    return 0
+  fi
+  if [[ -z $options_end && $cur == -* ]]; then
+    _palvex_words '--output --format --budget --size --colors --background --dither --preview
+      --show --quiet --help --version -o -q -h'
+  else
+    _palvex_files png
+  fi
+  return 0
+}
+
 _palvex() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   COMPREPLY=()
+  # "fit" as the first word hands every later word to fit's own parser.
+  if ((COMP_CWORD > 1)) && [[ ${COMP_WORDS[1]} == fit ]]; then
+    _palvex_fit
+    return 0
+  fi
   # palvex refuses more than five words after its name.
   ((COMP_CWORD <= 5)) || return 0
 
@@ -45,6 +108,8 @@ _palvex() {
   if [[ -z $command ]]; then
     if [[ $cur == -* ]]; then
       _palvex_words '--help --version -verbose -v'
+    elif ((COMP_CWORD == 1)); then
+      _palvex_words 'fit s i d2p h2p p2d p2h p2c'
     else
       _palvex_words 's i d2p h2p p2d p2h p2c'
     fi

@@ -40,7 +40,8 @@ all_files='LOGO.PNG|heart.dec|heart.png|icons|my icon.png|notes.txt'
 png_files='LOGO.PNG|heart.png|icons|my icon.png'
 
 # Before the command word: command words, and options for a word that starts with "-".
-check 'd2p|h2p|i|p2c|p2d|p2h|s' palvex ''
+check 'd2p|fit|h2p|i|p2c|p2d|p2h|s' palvex ''
+check 'd2p|h2p|i|p2c|p2d|p2h|s' palvex -v ''
 check 'p2c|p2d|p2h' palvex -v p
 check '--help|--version|-v|-verbose' palvex -
 check '-verbose' palvex -v -verb
@@ -68,6 +69,36 @@ check '' palvex d2p -o out.png heart.dec ''
 check "$all_files" palvex d2p -o i ''
 # "s" and "i" do not end the scan: a later command word takes over.
 check "$all_files" palvex s h2p ''
+
+# "fit" only as the first word; then its options in any order, their values, a PNG input.
+fit_options='--background|--budget|--colors|--dither|--format|--help|--output|--preview|--quiet'
+fit_options+='|--show|--size|--version|-h|-o|-q'
+check "$fit_options" palvex fit -
+check "$png_files" palvex fit ''
+check "$png_files" palvex fit --quiet --size 16x16 -o out.txt --colors 4 ''
+check '--show|--size' palvex fit --colors 4 --s
+check 'cmd|dec|hex|png' palvex fit --format ''
+check 'hex' palvex fit -q --format h
+check 'diffusion|none' palvex fit --dither ''
+check 'auto' palvex fit --background a
+check '--background=black|--background=blue' palvex fit --background=bl
+check "$all_files" palvex fit -o ''
+check 'heart.dec|heart.png' palvex fit --preview he
+check '' palvex fit --budget ''
+check '' palvex fit --size ''
+# --opt=value as one word, and as the three words bash makes of it.
+check '--format=dec' palvex fit --format=d
+check '--output=heart.dec|--output=heart.png' palvex fit --output=he
+check 'cmd|dec|hex|png' palvex fit --format = ''
+check 'png' palvex fit --format = p
+check "$png_files" palvex fit --format = png ''
+# A value that looks like an option, "--" and a later "fit".
+check "$png_files" palvex fit -o - ''
+check "$png_files" palvex fit -- ''
+check '' palvex fit -- --s
+check '' palvex fit --help ''
+check '' palvex p2h fit ''
+check "$png_files" palvex s fit p2d ''
 
 if [ "$failures" -ne 0 ]; then
   exit 1

@@ -6,7 +6,8 @@
 #
 # --update writes the outputs into examples/ instead of comparing them.
 set -euo pipefail
-palvex=$1
+# Absolute, since the fit examples run in a folder of their own.
+palvex=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 side_by_side=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
 examples=$root/examples
@@ -24,7 +25,23 @@ for icon in "${icons[@]}"; do
   "$palvex" h2p -o "$work/${icon}_from_hex.png" "$out/$icon.hex" >/dev/null
 done
 "$root/scripts/render-example" "$out/heart_side_by_side.png" "$side_by_side"
-[ "$out" = "$examples" ] && exit 0
+# The RGBA smiley through fit, run as the README shows it, since the README quotes its report
+# (standard error, kept too), which names the input and output as given.
+mkdir -p "$work/run/examples"
+cp "$examples/smiley_rgba.png" "$work/run/examples/"
+(
+  cd "$work/run"
+  "$palvex" fit -o smiley_rgba.cmd --preview smiley_preview.png examples/smiley_rgba.png \
+    2>smiley_rgba_report.txt
+  "$palvex" fit -q --format hex -o smiley_rgba.hex examples/smiley_rgba.png
+  "$palvex" fit -q --format png -o smiley_rgba_fitted.png examples/smiley_rgba.png
+)
+smiley=(smiley_rgba.cmd smiley_rgba.hex smiley_rgba_fitted.png smiley_preview.png
+  smiley_rgba_report.txt)
+if [ "$out" = "$examples" ]; then
+  for file in "${smiley[@]}"; do cp "$work/run/$file" "$examples/"; done
+  exit 0
+fi
 
 failures=0
 fail() {
@@ -51,12 +68,26 @@ for icon in "${icons[@]}"; do
     fail "$icon.cmd: no date fields after CMDS"
 done
 same "$examples/heart_side_by_side.png" "$out/heart_side_by_side.png"
+for file in "${smiley[@]}"; do
+  [ "$file" = smiley_rgba.cmd ] || same "$examples/$file" "$work/run/$file"
+done
+[ "$(without_date "$examples/smiley_rgba.cmd")" = "$(without_date "$work/run/smiley_rgba.cmd")" ] ||
+  fail "smiley_rgba.cmd differs from what palvex makes now (dates aside)"
+# The fitted PNG holds what the text holds: p2h makes the same bytes of it.
+"$palvex" p2h -o "$work/smiley_rgba_fitted.hex" "$work/run/smiley_rgba_fitted.png" >/dev/null
+same "$work/run/smiley_rgba.hex" "$work/smiley_rgba_fitted.hex"
 
 # The README quotes the heart's texts (the decimal one without its final space).
 grep -qxF "$(sed 's/ $//' "$examples/heart_rgb.dec")" "$root/README.md" ||
   fail "README.md does not show examples/heart_rgb.dec"
 grep -qxF "$(cat "$examples/heart_rgb.hex")" "$root/README.md" ||
   fail "README.md does not show examples/heart_rgb.hex"
+# ... and the smiley's hexadecimal text and the report of fitting it, line by line.
+grep -qxF "$(cat "$examples/smiley_rgba.hex")" "$root/README.md" ||
+  fail "README.md does not show examples/smiley_rgba.hex"
+while IFS= read -r line; do
+  grep -qxF "$line" "$root/README.md" || fail "README.md does not show the fit report line: $line"
+done <"$examples/smiley_rgba_report.txt"
 
 if [ "$failures" -ne 0 ]; then
   echo "If the change is intended: tests/check_examples.sh $palvex $side_by_side --update"
