@@ -329,6 +329,13 @@ void FitIcon(Icon& icon, const RgbaImage& rgba, const std::string& work, std::si
   }
 }
 
+// Whether this palvex has a working `fit`: it must fit the given icon into a PNG.
+bool ProgramFits(const std::string& palvex, const std::string& icon, const std::string& work) {
+  const std::string out = work + "/probe.png";
+  std::remove(out.c_str());
+  return Run({palvex, "fit", "-q", "--format", "png", "-o", out, icon}).status == 0 && Exists(out);
+}
+
 std::vector<Icon> GatherIcons(const std::string& list_path, int limit) {
   std::vector<Icon> icons;
   std::set<std::string> seen;
@@ -431,7 +438,7 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
   }
 
   // The palvex program, when it has `fit`: its PNG must hold the engine's very pixels.
-  const bool program_fits = Run({palvex, "fit", "--help"}).status == 0;
+  const bool program_fits = !icons.empty() && ProgramFits(palvex, icons[0].path, work);
   std::vector<Job> program_jobs;
   std::vector<std::pair<std::size_t, int>> program_of;  // icon, recipe (2: auto)
   if (program_fits) {
@@ -757,7 +764,7 @@ int Speed(const std::string& palvex, const std::string& icon256, const std::stri
           const std::string& work) {
   const int reps = EnvInt("BENCH_REPS", 21);
   const std::string convert = EnvString("CONVERT", "/usr/bin/convert");
-  const bool program_fits = Run({palvex, "fit", "--help"}).status == 0;
+  const bool program_fits = ProgramFits(palvex, icon64, work);
   palvex::fit::FitOptions fixed;
   fixed.size = palvex::fit::Size{16, 16};
   fixed.colors = 4;
