@@ -1,0 +1,57 @@
+#include "fit/budget.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace palvex::fit {
+
+int BitsFor(int colors) {
+  if (colors <= 2) return 1;
+  if (colors <= 4) return 2;
+  if (colors <= 16) return 4;
+  if (colors <= 256) return 8;
+  return 0;
+}
+
+std::int64_t DataBytes(std::int64_t pixels, int colors) {
+  return 9 + 3 * std::int64_t{colors} + (BitsFor(colors) * pixels + 7) / 8;
+}
+
+std::optional<Size> LargestSize(Size limit, int colors, std::int64_t budget) {
+  if (limit.width < 1 || limit.height < 1 || BitsFor(colors) == 0) return std::nullopt;
+  std::optional<Size> best;
+  std::int64_t best_pixels = 0, best_skew = 0;
+  const std::int64_t W = limit.width, H = limit.height;
+  // Skew is |w*H - h*W|: zero for the exact ratio, below max(W, H) within a pixel.
+  const auto consider = [&](std::int64_t w, std::int64_t h) {
+    if (w < 1 || h < 1 || w > W || h > H) return;
+    const std::int64_t pixels = w * h, skew = std::llabs(w * H - h * W);
+    if (DataBytes(pixels, colors) > budget) return;
+    if (!best || pixels > best_pixels || (pixels == best_pixels && skew < best_skew)) {
+      best = Size{static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
+      best_pixels = pixels;
+      best_skew = skew;
+    }
+  };
+  // Each side in turn, the other the exact ratio rounded down or up: a height whose exact
+  // value is a whole number gives one size, otherwise the two heights within a pixel.
+  for (std::int64_t w = 1; w <= W; ++w) {
+    consider(w, w * H / W);
+    consider(w, (w * H + W - 1) / W);
+  }
+  for (std::int64_t h = 1; h <= H; ++h) {
+    consider(h * W / H, h);
+    consider((h * W + H - 1) / H, h);
+  }
+  return best;
+}
+
+int MostColors(Size size, std::int64_t budget) {
+  const std::int64_t pixels = std::int64_t{size.width} * size.height;
+  for (int colors = 256; colors >= 1; --colors) {
+    if (DataBytes(pixels, colors) <= budget) return colors;
+  }
+  return 0;
+}
+
+}  // namespace palvex::fit

@@ -1,0 +1,482 @@
+#include "fit/quantize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <random>
+
+#include "fit/dither.h"
+#include "fit/oklab.h"
+
+namespace palvex::fit {
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// A distinct colour of the image and how many pixels have it.
+struct Point {
+  Lab lab;
+  double weight = 0;
+  Rgb8 rgb;
+};
+
+std::uint32_t Pack(Rgb8 c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
+Rgb8 Unpack(std::uint32_t v) {
+  return {std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
+}
+
+// The distinct colours in the order of their value, so that nothing depends on a hash.
+std::vector<Point> DistinctColors(const RgbImage& image) {
+  std::vector<std::uint32_t> values(std::size_t(image.width) * std::size_t(image.height));
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    values[i] = Pack({image.rgb[i * 3], image.rgb[i * 3 + 1], image.rgb[i * 3 + 2]});
+  }
+  std::sort(values.begin(), values.end());
+  std::vector<Point> points;
+  for (std::size_t i = 0; i < values.size();) {
+    std::size_t j = i;
+    while (j < values.size() && values[j] == values[i]) ++j;
+    const Rgb8 rgb = Unpack(values[i]);
+    points.push_back({ToOklab(rgb), double(j - i), rgb});
+    i = j;
+  }
+  return points;
+}
+
+// A palette entry: a colour sRGB can hold, in both forms, and whether the image has it.
+struct Entry {
+  Lab lab;
+  Rgb8 rgb;
+  bool exact = false;
+};
+
+Entry MakeEntry(const Lab& lab) {
+  const Rgb8 rgb = ToSrgb(lab);
+  return {ToOklab(rgb), rgb, false};
+}
+Entry MakeEntry(const Point& p) { return {p.lab, p.rgb, true}; }
+
+// Sum over the image of each pixel's distance to its nearest entry: the mean OKLab error
+// times the pixel count.
+double Cost(const std::vector<Point>& points, const std::vector<Entry>& entries) {
+  double cost = 0;
+  for (const Point& p : points) {
+    double best = kInfinity;
+    for (const Entry& e : entries) best = std::min(best, SquaredDistance(p.lab, e.lab));
+    cost += p.weight * std::sqrt(best);
+  }
+  return cost;
+}
+
+std::size_t NearestCenter(const Lab& x, const std::vector<Lab>& centers) {
+  std::size_t best = 0;
+  double best_distance = kInfinity;
+  for (std::size_t j = 0; j < centers.size(); ++j) {
+    const double d = SquaredDistance(x, centers[j]);
+    if (d < best_distance) {
+      best_distance = d;
+      best = j;
+    }
+  }
+  return best;
+}
+
+// --- Seedings: each gives k starting centres, all from the image's own colours. ---
+
+// Farthest-first from the most frequent colour: spreads entries over every distinct hue.
+std::vector<Lab> MaxMinSeeds(const std::vector<Point>& points, std::size_t k,
+                             std::vector<Lab> centers = {}) {
+  if (centers.empty()) {
+    std::size_t heaviest = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      if (points[i].weight > points[heaviest].weight) heaviest = i;
+    }
+    centers.push_back(points[heaviest].lab);
+  }
+  std::vector<double> nearest(points.size(), kInfinity);
+  while (centers.size() < k) {
+    std::size_t far = 0;
+    double far_distance = -1;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      for (const Lab& c : centers) nearest[i] = std::min(nearest[i], SquaredDistance(points[i].lab, c));
+      if (nearest[i] > far_distance) {
+        far_distance = nearest[i];
+        far = i;
+      }
+    }
+    centers.push_back(points[far].lab);
+  }
+  return centers;
+}
+
+// The most frequent colours that are not near one already taken, then farthest-first.
+std::vector<Lab> FrequentSeeds(const std::vector<Point>& points, std::size_t k) {
+  std::vector<std::size_t> order(points.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    return points[x].weight > points[y].weight;
+  });
+  constexpr double kApart = 0.04 * 0.04;
+  std::vector<Lab> centers;
+  for (std::size_t i : order) {
+    if (centers.size() == k) break;
+    bool apart = true;
+    for (const Lab& c : centers) apart = apart && SquaredDistance(points[i].lab, c) > kApart;
+    if (apart) centers.push_back(points[i].lab);
+  }
+  return MaxMinSeeds(points, k, centers);
+}
+
+// k-means++ from a fixed seed: random, but the same on every run and every library, since the
+// numbers come straight from the 32-bit Mersenne Twister, whose sequence the standard fixes.
+std::vector<Lab> PlusPlusSeeds(const std::vector<Point>& points, std::size_t k,
+                               std::uint32_t seed) {
+  std::mt19937 random(seed);
+  const auto uniform = [&random] { return random() / 4294967296.0; };
+  const auto pick = [&](const std::vector<double>& mass) {
+    double total = 0;
+    for (double m : mass) total += m;
+    double target = uniform() * total;
+    for (std::size_t i = 0; i < mass.size(); ++i) {
+      if (target < mass[i]) return i;
+      target -= mass[i];
+    }
+    return mass.size() - 1;
+  };
+  std::vector<double> mass(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) mass[i] = points[i].weight;
+  std::vector<Lab> centers{points[pick(mass)].lab};
+  std::vector<double> nearest(points.size(), kInfinity);
+  while (centers.size() < k) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      nearest[i] = std::min(nearest[i], SquaredDistance(points[i].lab, centers.back()));
+      mass[i] = points[i].weight * nearest[i];
+    }
+    centers.push_back(points[pick(mass)].lab);
+  }
+  return centers;
+}
+
+// Splits the group with the largest weighted spread at its mean along its widest axis, until
+// there are k groups (a median cut in OKLab); starts at the groups' means.
+std::vector<Lab> SplitSeeds(const std::vector<Point>& points, std::size_t k) {
+  struct Group {
+    std::vector<std::size_t> members;
+    Lab mean;
+    double spread = 0;
+    int axis = 0;
+  };
+  const auto axis_value = [](const Lab& c, int axis) { return axis == 0 ? c.l : axis == 1 ? c.a : c.b; };
+  const auto describe = [&](Group& g) {
+    double w = 0, s[3] = {0, 0, 0}, ss[3] = {0, 0, 0};
+    for (std::size_t i : g.members) {
+      for (int a = 0; a < 3; ++a) {
+        const double v = axis_value(points[i].lab, a);
+        s[a] += points[i].weight * v;
+        ss[a] += points[i].weight * v * v;
+      }
+      w += points[i].weight;
+    }
+    g.mean = {s[0] / w, s[1] / w, s[2] / w};
+    g.spread = 0;
+    double widest = -1;
+    for (int a = 0; a < 3; ++a) {
+      const double var = ss[a] - s[a] * s[a] / w;
+      g.spread += var;
+      if (var > widest) {
+        widest = var;
+        g.axis = a;
+      }
+    }
+  };
+  std::vector<Group> groups(1);
+  for (std::size_t i = 0; i < points.size(); ++i) groups[0].members.push_back(i);
+  describe(groups[0]);
+  while (groups.size() < k) {
+    std::size_t widest = 0;
+    for (std::size_t g = 1; g < groups.size(); ++g) {
+      if (groups[g].spread > groups[widest].spread) widest = g;
+    }
+    Group& g = groups[widest];
+    if (g.members.size() < 2) break;
+    Group low, high;
+    const double cut = axis_value(g.mean, g.axis);
+    for (std::size_t i : g.members) {
+      (axis_value(points[i].lab, g.axis) <= cut ? low : high).members.push_back(i);
+    }
+    if (low.members.empty() || high.members.empty()) break;
+    describe(low);
+    describe(high);
+    g = std::move(low);
+    groups.push_back(std::move(high));
+  }
+  std::vector<Lab> centers;
+  for (const Group& g : groups) centers.push_back(g.mean);
+  return MaxMinSeeds(points, k, centers);
+}
+
+// Weighted Lloyd iterations: each centre moves to the mean of its pixels. An emptied centre
+// moves to the colour that is worst served.
+void Lloyd(const std::vector<Point>& points, std::vector<Lab>& centers) {
+  std::vector<std::size_t> owner(points.size(), centers.size());
+  for (int iteration = 0; iteration < 40; ++iteration) {
+    bool changed = false;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const std::size_t j = NearestCenter(points[i].lab, centers);
+      changed = changed || j != owner[i];
+      owner[i] = j;
+    }
+    if (!changed) return;
+    std::vector<double> w(centers.size(), 0), l(centers.size(), 0), a(centers.size(), 0),
+        b(centers.size(), 0);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const Point& p = points[i];
+      w[owner[i]] += p.weight;
+      l[owner[i]] += p.weight * p.lab.l;
+      a[owner[i]] += p.weight * p.lab.a;
+      b[owner[i]] += p.weight * p.lab.b;
+    }
+    for (std::size_t j = 0; j < centers.size(); ++j) {
+      if (w[j] > 0) {
+        centers[j] = {l[j] / w[j], a[j] / w[j], b[j] / w[j]};
+        continue;
+      }
+      std::size_t worst = 0;
+      double worst_cost = -1;
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        const double c = points[i].weight * SquaredDistance(points[i].lab, centers[owner[i]]);
+        if (c > worst_cost) {
+          worst_cost = c;
+          worst = i;
+        }
+      }
+      centers[j] = points[worst].lab;
+      owner[worst] = j;
+    }
+  }
+}
+
+// The point that minimises the weighted sum of distances to the members (Weiszfeld's
+// iteration from their mean): the best place for one entry under the mean-error measure.
+Lab GeometricMedian(const std::vector<Point>& points, const std::vector<std::size_t>& members) {
+  Lab m{0, 0, 0};
+  double w = 0;
+  for (std::size_t i : members) {
+    m.l += points[i].weight * points[i].lab.l;
+    m.a += points[i].weight * points[i].lab.a;
+    m.b += points[i].weight * points[i].lab.b;
+    w += points[i].weight;
+  }
+  m = {m.l / w, m.a / w, m.b / w};
+  for (int iteration = 0; iteration < 16; ++iteration) {
+    Lab next{0, 0, 0};
+    double total = 0;
+    for (std::size_t i : members) {
+      const double d = std::max(Distance(points[i].lab, m), 1e-9);
+      const double f = points[i].weight / d;
+      next.l += f * points[i].lab.l;
+      next.a += f * points[i].lab.a;
+      next.b += f * points[i].lab.b;
+      total += f;
+    }
+    m = {next.l / total, next.a / total, next.b / total};
+  }
+  return m;
+}
+
+// Moves one entry at a time to wherever lowers the total error most: any of the candidate
+// colours of the image (an exchange that k-means alone never makes) or the mean or the
+// geometric median of its own pixels, until no move helps. `to_candidate[c][i]` is the
+// distance from point i to candidate c.
+class Search {
+ public:
+  Search(const std::vector<Point>& points, std::size_t candidate_limit) : points_(points) {
+    std::vector<std::size_t> order(points.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+      return points[x].weight > points[y].weight;
+    });
+    order.resize(std::min(order.size(), candidate_limit));
+    candidates_ = order;
+    to_candidate_.resize(candidates_.size());
+    for (std::size_t c = 0; c < candidates_.size(); ++c) {
+      to_candidate_[c].resize(points.size());
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        to_candidate_[c][i] = Distance(points[i].lab, points[candidates_[c]].lab);
+      }
+    }
+  }
+
+  // Improves `entries` in place; returns their cost.
+  double Improve(std::vector<Entry>& entries) const {
+    const std::size_t n = points_.size(), k = entries.size();
+    std::vector<double> to_entry(n * k);
+    const auto measure = [&](std::size_t j) {
+      for (std::size_t i = 0; i < n; ++i) to_entry[i * k + j] = Distance(points_[i].lab, entries[j].lab);
+    };
+    for (std::size_t j = 0; j < k; ++j) measure(j);
+    std::vector<double> others(n);
+    std::vector<std::size_t> members;
+    double cost = kInfinity;
+    for (int round = 0; round < 30; ++round) {
+      bool moved = false;
+      for (std::size_t j = 0; j < k; ++j) {
+        // Each point's distance to the nearest other entry, and the current cost.
+        double current = 0;
+        members.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+          double best = kInfinity;
+          for (std::size_t e = 0; e < k; ++e) {
+            if (e != j) best = std::min(best, to_entry[i * k + e]);
+          }
+          others[i] = best;
+          const double own = to_entry[i * k + j];
+          if (own <= best) members.push_back(i);
+          current += points_[i].weight * std::min(own, best);
+        }
+        cost = current;
+        const auto cost_with = [&](const std::vector<double>& distance) {
+          double total = 0;
+          for (std::size_t i = 0; i < n; ++i) total += points_[i].weight * std::min(others[i], distance[i]);
+          return total;
+        };
+        double best_cost = current;
+        Entry best_entry = entries[j];
+        for (std::size_t c = 0; c < candidates_.size(); ++c) {
+          const double total = cost_with(to_candidate_[c]);
+          if (total < best_cost * (1 - 1e-12)) {
+            best_cost = total;
+            best_entry = MakeEntry(points_[candidates_[c]]);
+          }
+        }
+        if (!members.empty()) {
+          Lab mean{0, 0, 0};
+          double w = 0;
+          for (std::size_t i : members) {
+            mean.l += points_[i].weight * points_[i].lab.l;
+            mean.a += points_[i].weight * points_[i].lab.a;
+            mean.b += points_[i].weight * points_[i].lab.b;
+            w += points_[i].weight;
+          }
+          for (const Lab& place : {Lab{mean.l / w, mean.a / w, mean.b / w},
+                                   GeometricMedian(points_, members)}) {
+            const Entry e = MakeEntry(place);
+            std::vector<double> distance(n);
+            for (std::size_t i = 0; i < n; ++i) distance[i] = Distance(points_[i].lab, e.lab);
+            const double total = cost_with(distance);
+            if (total < best_cost * (1 - 1e-12)) {
+              best_cost = total;
+              best_entry = e;
+            }
+          }
+        }
+        if (best_cost < current) {
+          entries[j] = best_entry;
+          measure(j);
+          cost = best_cost;
+          moved = true;
+        }
+      }
+      if (!moved) break;
+    }
+    return cost;
+  }
+
+  // Replaces an entry that the image does not have by the nearest colour it has, where the
+  // total error grows by at most `tolerance` of itself: exact white, black or a flag's red
+  // matter to people more than a slightly lower average.
+  void SnapToExact(std::vector<Entry>& entries, double tolerance) const {
+    double cost = Cost(points_, entries);
+    for (Entry& e : entries) {
+      if (e.exact) continue;
+      std::size_t nearest = 0;
+      double nearest_distance = kInfinity;
+      for (std::size_t i = 0; i < points_.size(); ++i) {
+        const double d = SquaredDistance(points_[i].lab, e.lab);
+        if (d < nearest_distance) {
+          nearest_distance = d;
+          nearest = i;
+        }
+      }
+      const Entry kept = e;
+      e = MakeEntry(points_[nearest]);
+      const double snapped = Cost(points_, entries);
+      if (snapped <= cost * (1 + tolerance)) {
+        cost = snapped;
+      } else {
+        e = kept;
+      }
+    }
+  }
+
+ private:
+  const std::vector<Point>& points_;
+  std::vector<std::size_t> candidates_;
+  std::vector<std::vector<double>> to_candidate_;
+};
+
+std::vector<Entry> Entries(const std::vector<Lab>& centers) {
+  std::vector<Entry> entries;
+  for (const Lab& c : centers) entries.push_back(MakeEntry(c));
+  return entries;
+}
+
+std::vector<Rgb8> ChoosePalette(const std::vector<Point>& points, std::size_t k) {
+  std::vector<Rgb8> palette;
+  if (points.size() <= k) {
+    for (const Point& p : points) palette.push_back(p.rgb);
+    return palette;
+  }
+  std::vector<std::vector<Lab>> seeds{MaxMinSeeds(points, k), FrequentSeeds(points, k),
+                                      SplitSeeds(points, k)};
+  for (std::uint32_t seed = 1; seed <= 4; ++seed) seeds.push_back(PlusPlusSeeds(points, k, seed));
+  // k-means from every seeding; the search then refines the two best.
+  std::vector<std::pair<double, std::size_t>> ranked;
+  std::vector<std::vector<Entry>> starts;
+  for (std::size_t s = 0; s < seeds.size(); ++s) {
+    Lloyd(points, seeds[s]);
+    starts.push_back(Entries(seeds[s]));
+    ranked.push_back({Cost(points, starts.back()), s});
+  }
+  std::sort(ranked.begin(), ranked.end());
+  const Search search(points, 256);
+  std::vector<Entry> best;
+  double best_cost = kInfinity;
+  for (std::size_t r = 0; r < std::min<std::size_t>(2, ranked.size()); ++r) {
+    std::vector<Entry> entries = starts[ranked[r].second];
+    search.Improve(entries);
+    search.SnapToExact(entries, 0.01);
+    const double cost = Cost(points, entries);
+    if (cost < best_cost) {
+      best_cost = cost;
+      best = entries;
+    }
+  }
+  for (const Entry& e : best) palette.push_back(e.rgb);
+  return palette;
+}
+
+}  // namespace
+
+Quantized Quantize(const RgbImage& image, int colors, Dither dither) {
+  const std::vector<Point> points = DistinctColors(image);
+  const std::vector<Rgb8> chosen =
+      ChoosePalette(points, static_cast<std::size_t>(std::max(1, colors)));
+  const std::vector<std::int32_t> mapped = MapPixels(image, chosen, dither);
+  // Renumber in order of first use, dropping entries no pixel took (two entries may round to
+  // the same bytes, or dithering may skip one).
+  Quantized out;
+  std::vector<std::int32_t> renumber(chosen.size(), -1);
+  out.indices.reserve(mapped.size());
+  for (std::int32_t j : mapped) {
+    if (renumber[j] < 0) {
+      renumber[j] = static_cast<std::int32_t>(out.palette.size());
+      out.palette.push_back(chosen[j]);
+    }
+    out.indices.push_back(renumber[j]);
+  }
+  return out;
+}
+
+}  // namespace palvex::fit
