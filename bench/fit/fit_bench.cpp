@@ -251,7 +251,8 @@ struct Icon {
     bool applies = false;
     std::string ref_path, ref_hash;
     RgbImage ref;
-    bool ref_matches_engine = true;
+    bool ref_matches_engine = true;  // the diffusion fit quantized the same picture
+    bool ref_is_resize = true;
     long im0_bytes = 0;
     RgbImage palvex_result;
     Measured tools[kToolCount];
@@ -265,6 +266,67 @@ struct Icon {
   RgbImage auto_result;
 };
 
+// The two measures worked out again here from their definitions, to check the engine's: mean
+// OKLab distance x100, and SSIM of Rec. 601 luma over a 7-tap Gaussian window (sigma 1.5)
+// clipped to the image and renormalised.
+double OklabL(double r, double g, double b, double out[3]) {
+  auto lin = [](double c) {
+    c /= 255;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  r = lin(r), g = lin(g), b = lin(b);
+  const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
+  const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
+  const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
+  out[0] = 0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s;
+  out[1] = 1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s;
+  out[2] = 0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s;
+  return out[0];
+}
+
+double CheckError(const RgbImage& a, const RgbImage& b) {
+  double sum = 0;
+  const std::size_t n = std::size_t(a.width) * a.height;
+  for (std::size_t i = 0; i < n; ++i) {
+    double p[3], q[3];
+    OklabL(a.rgb[3 * i], a.rgb[3 * i + 1], a.rgb[3 * i + 2], p);
+    OklabL(b.rgb[3 * i], b.rgb[3 * i + 1], b.rgb[3 * i + 2], q);
+    sum += std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                     (p[2] - q[2]) * (p[2] - q[2]));
+  }
+  return 100 * sum / n;
+}
+
+double CheckSsim(const RgbImage& a, const RgbImage& b) {
+  const int w = a.width, h = a.height;
+  auto luma = [](const RgbImage& image, int x, int y) {
+    const std::uint8_t* p = image.rgb.data() + (std::size_t(y) * image.width + x) * 3;
+    return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+  };
+  const double c1 = 6.5025, c2 = 58.5225;
+  double total = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      double sw = 0, sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+      for (int v = std::max(0, y - 3); v <= std::min(h - 1, y + 3); ++v) {
+        for (int u = std::max(0, x - 3); u <= std::min(w - 1, x + 3); ++u) {
+          const double wt = std::exp(-((u - x) * (u - x) + (v - y) * (v - y)) / 4.5);
+          const double la = luma(a, u, v), lb = luma(b, u, v);
+          sw += wt, sa += wt * la, sb += wt * lb;
+          saa += wt * la * la, sbb += wt * lb * lb, sab += wt * la * lb;
+        }
+      }
+      const double ma = sa / sw, mb = sb / sw;
+      const double va = saa / sw - ma * ma, vb = sbb / sw - mb * mb, cab = sab / sw - ma * mb;
+      total += (2 * ma * mb + c1) * (2 * cab + c2) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
+    }
+  }
+  return total / (double(w) * h);
+}
+
+std::atomic<long> measured{0};
+std::atomic<long> measure_disagreements{0};
+
 Measured Measure(const RgbImage& ref, const RgbImage& result) {
   Measured m;
   if (result.width != ref.width || result.height != ref.height) return m;
@@ -272,6 +334,11 @@ Measured Measure(const RgbImage& ref, const RgbImage& result) {
   m.error = palvex::fit::MeanOklabError(ref, result);
   m.ssim = palvex::fit::LumaSsim(ref, result);
   m.colors = CountColors(result);
+  ++measured;
+  if (std::fabs(m.error - CheckError(ref, result)) > 1e-6 ||
+      std::fabs(m.ssim - CheckSsim(ref, result)) > 1e-6) {
+    ++measure_disagreements;
+  }
   return m;
 }
 
@@ -283,9 +350,18 @@ void FitIcon(Icon& icon, const RgbaImage& rgba, const std::string& work, std::si
     Icon::PerRecipe& per = icon.recipes[r];
     per.applies = icon.size >= recipe.size;
     if (!per.applies) continue;
-    per.ref = palvex::fit::Resize(flat, {recipe.size, recipe.size});
+    // The reference is what the engine quantized: Resize's result, or the icon with a plain
+    // margin cut away when that is enough (then every tool gets the same, sharper picture).
+    palvex::fit::FitOptions options;
+    options.size = palvex::fit::Size{recipe.size, recipe.size};
+    options.colors = recipe.colors;
+    std::string error;
+    const auto plain = palvex::fit::FitImage(flat, options, error);
+    const RgbImage resized = palvex::fit::Resize(flat, {recipe.size, recipe.size});
+    per.ref = plain ? plain->reference : resized;
+    per.ref_is_resize = per.ref.rgb == resized.rgb;
     if (per.ref.width != recipe.size || per.ref.height != recipe.size) {
-      icon.fit_error = "Resize gave " + std::to_string(per.ref.width) + "x" +
+      icon.fit_error = "reference of " + std::to_string(per.ref.width) + "x" +
                        std::to_string(per.ref.height);
       per.applies = false;
       continue;
@@ -294,11 +370,7 @@ void FitIcon(Icon& icon, const RgbaImage& rgba, const std::string& work, std::si
     bench::WriteRgb(per.ref_path, per.ref);
     per.ref_hash = Hash(ReadFile(per.ref_path));
     for (const auto dither : {palvex::fit::Dither::kNone, palvex::fit::Dither::kDiffusion}) {
-      palvex::fit::FitOptions options;
-      options.size = palvex::fit::Size{recipe.size, recipe.size};
-      options.colors = recipe.colors;
       options.dither = dither;
-      std::string error;
       const auto outcome = palvex::fit::FitImage(flat, options, error);
       const int tool = dither == palvex::fit::Dither::kNone ? kPalvex : kPalvexDiffusion;
       if (!outcome) {
@@ -307,8 +379,8 @@ void FitIcon(Icon& icon, const RgbaImage& rgba, const std::string& work, std::si
       }
       const RgbImage result = Colors(outcome->image);
       per.tools[tool] = Measure(per.ref, result);
+      per.ref_matches_engine = per.ref_matches_engine && outcome->reference.rgb == per.ref.rgb;
       if (tool == kPalvex) {
-        per.ref_matches_engine = outcome->reference.rgb == per.ref.rgb;
         per.im0_bytes = Im0Bytes(outcome->image);
         per.palvex_result = result;
       }
@@ -341,7 +413,7 @@ std::vector<Icon> GatherIcons(const std::string& list_path, int limit) {
   std::set<std::string> seen;
   std::istringstream list(ReadFile(list_path));
   std::string path;
-  while (std::getline(list, path) && static_cast<int>(icons.size()) < limit) {
+  while (std::getline(list, path)) {
     int width = 0, height = 0, color_type = 0;
     if (!bench::PeekHeader(path, width, height, color_type)) continue;
     if (color_type != 6 || width != height ||
@@ -356,6 +428,11 @@ std::vector<Icon> GatherIcons(const std::string& list_path, int limit) {
     const std::size_t slash = path.rfind('/');
     icon.drawn = path.compare(slash == std::string::npos ? 0 : slash + 1, 6, "drawn-") == 0;
     icons.push_back(std::move(icon));
+  }
+  if (limit < static_cast<int>(icons.size())) {  // a quick try: spread over the whole list
+    std::vector<Icon> some;
+    for (int k = 0; k < limit; ++k) some.push_back(icons[std::size_t(k) * icons.size() / limit]);
+    icons = std::move(some);
   }
   return icons;
 }
@@ -676,7 +753,7 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
   }
 
   // Budget and the auto search.
-  int over = 0, checked = 0, fit_failed = 0, engine_ref_differs = 0;
+  int over = 0, checked = 0, fit_failed = 0, engine_ref_differs = 0, cropped[2] = {0, 0};
   std::map<std::string, int> choices[2];
   int auto_over = 0, auto_failed = 0;
   std::vector<std::string> failures;
@@ -693,6 +770,7 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
       ++checked;
       over += per.im0_bytes < 0 || per.im0_bytes > 85;
       engine_ref_differs += !per.ref_matches_engine;
+      cropped[r] += !per.ref_is_resize;
     }
     if (!icon.auto_ok) {
       ++auto_failed;
@@ -707,8 +785,11 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
      << " fits, " << over << " over the budget, " << fit_failed << " refused by the engine. Auto: "
      << (icons.size() - unreadable - auto_failed) << " fits, " << auto_over << " over the budget, "
      << auto_failed << " refused.";
+  md << " The reference (what every tool was given) was the icon with a plain margin cut away, "
+        "not Resize's result, on "
+     << cropped[0] << " icons at 16x16 and " << cropped[1] << " at 23x23.";
   if (engine_ref_differs) {
-    md << " The engine's own reference differed from Resize(Flatten(icon)) on " << engine_ref_differs
+    md << " With diffusion the engine quantized another picture on " << engine_ref_differs
        << " fits.";
   }
   md << "\n";
@@ -735,6 +816,10 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
     for (const std::string& e : program_examples) md << "\n    " << e;
     if (!program_examples.empty()) md << "\n";
   }
+
+  md << "\nThe engine's MeanOklabError and LumaSsim agreed with this benchmark's own code "
+        "(within 1e-6) on " << measured - measure_disagreements << " of " << measured
+     << " measured results.\n";
 
   md << "\n### Targets\n\n";
   for (const Verdict& v : verdicts) md << "- " << (v.met ? "met" : "MISSED") << ": " << v.line << "\n";
