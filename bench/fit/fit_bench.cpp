@@ -53,6 +53,14 @@ using palvex::RgbaImage;
 using palvex::fit::RgbImage;
 using Args = std::vector<std::string>;
 
+// Progress on standard error, with the seconds since the start.
+void Progress(const std::string& text) {
+  static const auto start = std::chrono::steady_clock::now();
+  std::fprintf(stderr, "[%6.1f s] %s\n",
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+               text.c_str());
+}
+
 int EnvInt(const char* name, int fallback) {
   const char* value = std::getenv(name);
   return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : fallback;
@@ -119,9 +127,19 @@ RunResult Run(const Args& args, const std::string& out_path = "/dev/null") {
 
 struct Job {
   Args args;
-  std::string temp, final;  // on success, temp is renamed to final
+  std::string temp, final;  // on success, temp is renamed to final (when final is given)
   bool ok = false;
+  // A batch's outputs: each one made is moved to its place, each one missing is marked failed.
+  std::vector<std::pair<std::string, std::string>> outputs;
 };
+
+void Collect(const Job& job) {
+  for (const auto& [made, place] : job.outputs) {
+    if (!Exists(made) || std::rename(made.c_str(), place.c_str()) != 0) {
+      std::ofstream(place + ".failed") << "no output\n";
+    }
+  }
+}
 
 // Runs the jobs, at most `parallel` at once.
 void RunJobs(std::vector<Job>& jobs, int parallel) {
@@ -145,8 +163,9 @@ void RunJobs(std::vector<Job>& jobs, int parallel) {
     Job& job = jobs[it->second];
     job.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && Exists(job.temp);
     if (job.ok && !job.final.empty()) job.ok = std::rename(job.temp.c_str(), job.final.c_str()) == 0;
+    Collect(job);
     running.erase(it);
-    if (++done % 500 == 0) std::fprintf(stderr, "  %zu of %zu runs\n", done, jobs.size());
+    if (++done % 100 == 0) Progress(std::to_string(done) + " of " + std::to_string(jobs.size()) + " runs");
   }
 }
 
@@ -366,9 +385,12 @@ void FitIcon(Icon& icon, const RgbaImage& rgba, const std::string& work, std::si
       per.applies = false;
       continue;
     }
-    per.ref_path = work + "/ref/" + std::to_string(r) + "-" + std::to_string(number) + ".png";
-    bench::WriteRgb(per.ref_path, per.ref);
-    per.ref_hash = Hash(ReadFile(per.ref_path));
+    // Named by content: the peers' outputs are kept under the same name.
+    const std::string temp = work + "/ref/new-" + std::to_string(r) + "-" + std::to_string(number) + ".png";
+    bench::WriteRgb(temp, per.ref);
+    per.ref_hash = Hash(ReadFile(temp));
+    per.ref_path = work + "/ref/" + per.ref_hash + ".png";
+    std::rename(temp.c_str(), per.ref_path.c_str());
     for (const auto dither : {palvex::fit::Dither::kNone, palvex::fit::Dither::kDiffusion}) {
       options.dither = dither;
       const auto outcome = palvex::fit::FitImage(flat, options, error);
@@ -454,10 +476,11 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
   const int jobs = EnvInt("BENCH_JOBS", 2);
   const std::string convert = EnvString("CONVERT", "/usr/bin/convert");
   const std::string pngquant = EnvString("PNGQUANT", "/usr/bin/pngquant");
+  const std::string mogrify = EnvString("MOGRIFY", "/usr/bin/mogrify");
   for (const char* sub : {"/ref", "/cache", "/tmp", "/bin"}) mkdir((work + sub).c_str(), 0755);
 
   std::vector<Icon> icons = GatherIcons(list, EnvInt("BENCH_LIMIT", 1 << 30));
-  std::fprintf(stderr, "%zu distinct icons; fitting...\n", icons.size());
+  Progress(std::to_string(icons.size()) + " distinct icons; fitting");
 
   // Palvex's engine, in this process, on worker threads.
   {
@@ -479,39 +502,76 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
     for (std::thread& worker : workers) worker.join();
   }
 
-  // The peers, on the reference files, cached by the reference's bytes.
+  // The peers, on the reference files, cached by the reference's bytes. ImageMagick's mogrify
+  // and pngquant each take a batch of files a process, so that starting them does not dominate;
+  // a sample is checked against one convert run a file below.
   std::vector<Job> peer_jobs;
-  std::set<std::string> queued;
-  for (const Icon& icon : icons) {
-    for (int r = 0; r < 2; ++r) {
-      const Icon::PerRecipe& per = icon.recipes[r];
-      if (!per.applies) continue;
-      for (int p = 0; p < kPeerCount; ++p) {
-        if (!Applies(p, kRecipes[r])) continue;
-        const std::string key = per.ref_hash + "-" + kPeers[p].id + std::to_string(kRecipes[r].colors);
-        const std::string final = work + "/cache/" + key + ".png";
-        if (Exists(final) || Exists(final + ".failed") || !queued.insert(key).second) continue;
-        const std::string temp = work + "/tmp/" + key + ".png";
-        std::remove(temp.c_str());
-        Args args;
-        if (kPeers[p].tool_is_convert) args = {convert, per.ref_path};
-        else args = {pngquant};
+  for (int r = 0; r < 2; ++r) {
+    for (int p = 0; p < kPeerCount; ++p) {
+      if (!Applies(p, kRecipes[r])) continue;
+      const std::string id = kPeers[p].id + std::to_string(kRecipes[r].colors);
+      const std::string cache = work + "/cache/" + id, batch_dir = work + "/tmp/" + id;
+      mkdir(cache.c_str(), 0755);
+      mkdir(batch_dir.c_str(), 0755);
+      std::set<std::string> queued;
+      std::vector<std::string> missing;
+      for (const Icon& icon : icons) {
+        const Icon::PerRecipe& per = icon.recipes[r];
+        if (!per.applies) continue;
+        const std::string place = cache + "/" + per.ref_hash + ".png";
+        if (Exists(place) || Exists(place + ".failed") || !queued.insert(per.ref_hash).second) continue;
+        missing.push_back(per.ref_hash);
+      }
+      for (std::size_t first = 0; first < missing.size(); first += 200) {
+        Job job;
+        job.args = kPeers[p].tool_is_convert ? Args{mogrify, "-path", batch_dir} : Args{pngquant};
         for (const std::string& option : kPeers[p].options) {
-          args.push_back(option == "{N}" ? std::to_string(kRecipes[r].colors) : option);
+          job.args.push_back(option == "{N}" ? std::to_string(kRecipes[r].colors) : option);
         }
-        if (kPeers[p].tool_is_convert) {
-          args.push_back(temp);
-        } else {
-          args.insert(args.end(), {"--force", "--output", temp, "--", per.ref_path});
+        if (!kPeers[p].tool_is_convert) job.args.insert(job.args.end(), {"--force", "--ext", "-" + id + ".png", "--"});
+        for (std::size_t k = first; k < missing.size() && k < first + 200; ++k) {
+          const std::string ref = work + "/ref/" + missing[k];
+          job.args.push_back(ref + ".png");
+          const std::string made = kPeers[p].tool_is_convert ? batch_dir + "/" + missing[k] + ".png"
+                                                              : ref + "-" + id + ".png";
+          std::remove(made.c_str());
+          job.outputs.push_back({made, cache + "/" + missing[k] + ".png"});
         }
-        peer_jobs.push_back({args, temp, final});
+        job.temp = "/";  // a batch's own status says little: its outputs are collected one by one
+        peer_jobs.push_back(std::move(job));
       }
     }
   }
-  std::fprintf(stderr, "%zu peer runs to make (the rest cached)\n", peer_jobs.size());
+  Progress(std::to_string(peer_jobs.size()) + " peer batches to run (the rest cached)");
   RunJobs(peer_jobs, jobs);
-  for (const Job& job : peer_jobs) {
-    if (!job.ok) std::ofstream(job.final + ".failed") << "exit status not 0 or no output\n";
+
+  Progress("peers done");
+  // The batches must give what one `convert ref.png OPTIONS out.png` (or one pngquant run) gives.
+  int sample_same = 0, sample_runs = 0;
+  for (int r = 0; r < 2; ++r) {
+    for (int p = 0; p < kPeerCount; ++p) {
+      if (!Applies(p, kRecipes[r])) continue;
+      const std::string id = kPeers[p].id + std::to_string(kRecipes[r].colors);
+      for (std::size_t i = 0, taken = 0; i < icons.size() && taken < 3; i += 97) {
+        const Icon::PerRecipe& per = icons[i].recipes[r];
+        if (!per.applies) continue;
+        ++taken;
+        const std::string out = work + "/tmp/single-" + id + ".png";
+        std::remove(out.c_str());
+        Args args = kPeers[p].tool_is_convert ? Args{convert, per.ref_path} : Args{pngquant};
+        for (const std::string& option : kPeers[p].options) {
+          args.push_back(option == "{N}" ? std::to_string(kRecipes[r].colors) : option);
+        }
+        if (kPeers[p].tool_is_convert) args.push_back(out);
+        else args.insert(args.end(), {"--force", "--output", out, "--", per.ref_path});
+        Run(args);
+        RgbImage single, batched;
+        ++sample_runs;
+        const bool made = bench::ReadRgb(out, single);
+        const bool cached = bench::ReadRgb(work + "/cache/" + id + "/" + per.ref_hash + ".png", batched);
+        sample_same += made == cached && (!made || single.rgb == batched.rgb);
+      }
+    }
   }
 
   // The palvex program, when it has `fit`: its PNG must hold the engine's very pixels.
@@ -532,11 +592,11 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
                                    std::to_string(kRecipes[r].colors)});
         }
         args.push_back(icons[i].path);
-        program_jobs.push_back({args, out, ""});
+        program_jobs.push_back({args, out, "", false, {}});
         program_of.push_back({i, r});
       }
     }
-    std::fprintf(stderr, "%zu runs of palvex fit\n", program_jobs.size());
+    Progress(std::to_string(program_jobs.size()) + " runs of palvex fit");
     RunJobs(program_jobs, jobs);
   }
   int program_same = 0, program_differs = 0, program_failed = 0;
@@ -558,6 +618,7 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
     }
   }
 
+  Progress("measuring");
   // Read the peers' outputs back and measure them.
   int peer_failed[2][kPeerCount] = {}, peer_fewer[2][kPeerCount] = {};
   for (Icon& icon : icons) {
@@ -566,8 +627,8 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
       if (!per.applies) continue;
       for (int p = 0; p < kPeerCount; ++p) {
         if (!Applies(p, kRecipes[r])) continue;
-        const std::string final = work + "/cache/" + per.ref_hash + "-" + kPeers[p].id +
-                                  std::to_string(kRecipes[r].colors) + ".png";
+        const std::string final = work + "/cache/" + kPeers[p].id +
+                                  std::to_string(kRecipes[r].colors) + "/" + per.ref_hash + ".png";
         RgbImage result;
         if (Exists(final) && bench::ReadRgb(final, result)) per.tools[p] = Measure(per.ref, result);
         if (!per.tools[p].ok) ++peer_failed[r][p];
@@ -817,6 +878,9 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
     if (!program_examples.empty()) md << "\n";
   }
 
+  md << "\nPeers ran in batches (ImageMagick's mogrify, pngquant with many files); on a sample of "
+     << sample_runs << " references, one run a file gave the same pixels " << sample_same
+     << " times.\n";
   md << "\nThe engine's MeanOklabError and LumaSsim agreed with this benchmark's own code "
         "(within 1e-6) on " << measured - measure_disagreements << " of " << measured
      << " measured results.\n";

@@ -10,6 +10,8 @@
 namespace bench {
 namespace {
 
+void Quiet(png_structp, png_const_charp) {}  // the themes' files carry harmless iCCP warnings
+
 // The frames that arm setjmp hold nothing with a destructor; the caller owns every buffer.
 bool ReadInfo(png_structp png, png_infop info, std::FILE* file, png_uint_32* width,
               png_uint_32* height) {
@@ -70,7 +72,7 @@ bool Write(const std::string& path, std::int32_t width, std::int32_t height, int
 bool ReadRgba(const std::string& path, palvex::RgbaImage& image) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, Quiet);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   png_uint_32 width = 0, height = 0;
   bool ok = info != nullptr && ReadInfo(png, info, file, &width, &height) && width > 0 &&

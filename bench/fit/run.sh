@@ -26,7 +26,8 @@ mkdir -p "$base/drawn" "$base/work" "$base/out"
   find "$base/drawn" -name 'drawn-*.png' | LC_ALL=C sort; } > "$base/icons.txt"
 
 # ImageMagick's own program, not whatever else answers to the name on PATH.
-export CONVERT="${CONVERT:-/usr/bin/convert}" PNGQUANT="${PNGQUANT:-/usr/bin/pngquant}"
+export CONVERT="${CONVERT:-/usr/bin/convert}" MOGRIFY="${MOGRIFY:-/usr/bin/mogrify}" \
+  PNGQUANT="${PNGQUANT:-/usr/bin/pngquant}"
 {
   echo "Machine: $(nproc) CPUs, $(lscpu | sed -n 's/^Model name: *//p'); $("$CONVERT" -version | sed -n 's/^Version: //p' | cut -d' ' -f1-3); pngquant $("$PNGQUANT" --version | cut -d' ' -f1)"
   echo
