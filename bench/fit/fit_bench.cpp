@@ -229,12 +229,14 @@ struct Peer {
   bool tool_is_convert;
   Args options;    // {N} stands for the colour count
   bool two_colours_only;
+  bool slow = false;  // runs on a sample of the references only (BENCH_SLOW_EVERY)
 };
 
 const Peer kPeers[] = {
     {"ImageMagick +dither", "im", true, {"+dither", "-colors", "{N}"}, false},
+    // About 3 s a 16x16 file here (wall clock; 140 MB touched), against 0.04 s without dither.
     {"ImageMagick FloydSteinberg", "imfs", true, {"-dither", "FloydSteinberg", "-colors", "{N}"},
-     false},
+     false, true},
     {"ImageMagick -quantize Lab +dither", "imlab", true,
      {"-quantize", "Lab", "+dither", "-colors", "{N}"}, false},
     {"ImageMagick -monochrome", "immono", true, {"-monochrome"}, true},
@@ -249,6 +251,13 @@ std::string ToolName(int tool) {
   return tool < kPeerCount ? kPeers[tool].name
          : tool == kPalvex ? "palvex fit"
                            : "palvex fit --dither diffusion";
+}
+
+// Whether a peer runs on this reference: every one, or for a slow peer one in BENCH_SLOW_EVERY
+// (default 8) chosen by the reference's hash, so that the sample stays the same from run to run.
+int SlowEvery() { return EnvInt("BENCH_SLOW_EVERY", 8); }
+bool Sampled(int peer, const std::string& hash) {
+  return !kPeers[peer].slow || std::stoull(hash.substr(8), nullptr, 16) % SlowEvery() == 0;
 }
 
 bool Applies(int tool, const Recipe& recipe) {
@@ -518,6 +527,7 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
       for (const Icon& icon : icons) {
         const Icon::PerRecipe& per = icon.recipes[r];
         if (!per.applies) continue;
+        if (!Sampled(p, per.ref_hash)) continue;
         const std::string place = cache + "/" + per.ref_hash + ".png";
         if (Exists(place) || Exists(place + ".failed") || !queued.insert(per.ref_hash).second) continue;
         missing.push_back(per.ref_hash);
@@ -552,9 +562,9 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
     for (int p = 0; p < kPeerCount; ++p) {
       if (!Applies(p, kRecipes[r])) continue;
       const std::string id = kPeers[p].id + std::to_string(kRecipes[r].colors);
-      for (std::size_t i = 0, taken = 0; i < icons.size() && taken < 3; i += 97) {
+      for (std::size_t i = 0, taken = 0; i < icons.size() && taken < 3; i += kPeers[p].slow ? 1 : 97) {
         const Icon::PerRecipe& per = icons[i].recipes[r];
-        if (!per.applies) continue;
+        if (!per.applies || !Sampled(p, per.ref_hash)) continue;
         ++taken;
         const std::string out = work + "/tmp/single-" + id + ".png";
         std::remove(out.c_str());
@@ -626,7 +636,7 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
       Icon::PerRecipe& per = icon.recipes[r];
       if (!per.applies) continue;
       for (int p = 0; p < kPeerCount; ++p) {
-        if (!Applies(p, kRecipes[r])) continue;
+        if (!Applies(p, kRecipes[r]) || !Sampled(p, per.ref_hash)) continue;
         const std::string final = work + "/cache/" + kPeers[p].id +
                                   std::to_string(kRecipes[r].colors) + "/" + per.ref_hash + ".png";
         RgbImage result;
@@ -717,7 +727,7 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
       best_error[g] = best_ssim[g] = -1;
       double e = INFINITY, s = -INFINITY;
       for (int p = 0; p < kPeerCount; ++p) {
-        if (!Applies(p, kRecipes[r])) continue;
+        if (!Applies(p, kRecipes[r]) || kPeers[p].slow) continue;  // the best among full runs
         const auto ve = values(r, g, p, false), vs = values(r, g, p, true);
         if (ve.empty()) continue;
         if (Median(ve) < e) e = Median(ve), best_error[g] = p;
@@ -727,6 +737,10 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
     for (int t = 0; t < kToolCount; ++t) {
       if (!Applies(t, kRecipes[r])) continue;
       md << "| " << ToolName(t);
+      if (t < kPeerCount && kPeers[t].slow) {
+        md << " (" << values(r, 0, t, false).size() << " + " << values(r, 1, t, false).size()
+           << " icons, 1 in " << SlowEvery() << ")";
+      }
       for (int g = 0; g < 2; ++g) {
         md << " | " << cell(values(r, g, t, false), false) << (best_error[g] == t ? " (best)" : "");
         md << " | " << cell(values(r, g, t, true), true) << (best_ssim[g] == t ? " (best)" : "");
