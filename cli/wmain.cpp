@@ -7,6 +7,7 @@
 
 #include "cli/arguments.h"
 #include "cli/run_command.h"
+#include "fit_cli/run_fit.h"
 #include "image/image_converter.h"
 #include "platform/console.h"
 #include "platform/wide_text.h"
@@ -25,6 +26,9 @@ void OutOfMemory() {
 int wmain(int argc, wchar_t* argv[]) {
   std::set_new_handler(OutOfMemory);
   const std::vector<std::wstring> arguments(argv, argv + argc);
+  // `fit` has its own command line, but only as the first word: anywhere else it is an
+  // ordinary word, and the seven commands' rules are untouched.
+  if (arguments.size() >= 2 && arguments[1] == L"fit") std::exit(palvex::RunFit(arguments));
   const palvex::ArgumentDecision decision = palvex::HandleArguments(arguments);
   for (const palvex::ConsoleMessage& message : decision.messages) {
     palvex::platform::WriteBytes(message.stream, palvex::platform::EncodeBytes(message.text));

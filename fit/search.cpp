@@ -102,9 +102,10 @@ FitOutcome Outcome(Candidate c, std::string choice) {
   return out;
 }
 
-// How close a candidate looks to the input when both are shown in one frame: the input's own
-// size up to 64x64 pixels, else the largest candidate's. A scaled result is enlarged smoothly
-// (as the eye blends enlarged pixels), a cut one is put back in its place on the margin.
+// How close a candidate looks to the input when both are shown in one frame. A scaled result
+// is resampled into the frame (smoothly, as the eye blends enlarged pixels), a cut one is first
+// put back in its place on the margin. The near frame is the input's own size up to 64x64
+// pixels (beyond, the largest candidate's), so that the measure stays fast.
 constexpr std::int64_t kLargestFrame = 64 * 64;
 
 struct Score {
@@ -232,7 +233,9 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
   // never give a larger size, so the sizes come largest first.
   std::vector<std::pair<Size, int>> plans;
   const bool single_color = ColorsInOrder(image, 1, nullptr).has_value();
-  for (int colors = single_color ? 1 : 2; colors <= 256; ++colors) {
+  // One colour only for a plain image, or when the budget holds no more.
+  const bool two_fit = LargestSize(own, 2, budget).has_value();
+  for (int colors = single_color || !two_fit ? 1 : 2; colors <= 256; ++colors) {
     const auto size = LargestSize(own, colors, budget);
     if (!size) break;
     if (!plans.empty() && plans.back().first.width == size->width &&
@@ -253,12 +256,23 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
       break;
     }
   }
-  const Size frame = own_pixels <= kLargestFrame ? own : candidates.front().size;
-  const RgbImage common = Resize(image, frame);
+  // Two frames: near, where resolution shows, and far, the largest size that holds more than
+  // two colours, where colour shows; each candidate is judged by its mean over both.
+  const Size near = own_pixels <= kLargestFrame ? own : candidates.front().size;
+  Size far = candidates.back().size;
+  for (const Candidate& c : candidates) {
+    if (c.colors > 2) {
+      far = c.size;
+      break;
+    }
+  }
+  const RgbImage near_reference = Resize(image, near), far_reference = Resize(image, far);
   std::vector<Score> scores;
   std::size_t best = 0;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    scores.push_back(ScoreIn(candidates[i], image, common));
+    const Score a = ScoreIn(candidates[i], image, near_reference);
+    const Score b = ScoreIn(candidates[i], image, far_reference);
+    scores.push_back({(a.error + b.error) / 2, (a.ssim + b.ssim) / 2, (a.value + b.value) / 2});
     if (scores[i].value < scores[best].value) best = i;
   }
   std::string choice = Describe(candidates[best]);
@@ -269,9 +283,9 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
     for (std::size_t i = 0; i < candidates.size(); ++i) {
       if (i != best && scores[i].value < scores[second].value) second = i;
     }
-    choice += Format(": shown at %dx%d, colour error %.1f and structure %.3f, against %.1f and "
-                     "%.3f for %s",
-                     common.width, common.height, scores[best].error, scores[best].ssim,
+    choice += Format(": seen at %dx%d and %dx%d, colour error %.1f and structure %.3f, against "
+                     "%.1f and %.3f for %s",
+                     near.width, near.height, far.width, far.height, scores[best].error, scores[best].ssim,
                      scores[second].error, scores[second].ssim,
                      Describe(candidates[second]).c_str());
   }

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the libFuzzer targets and runs each for SECONDS from its corpus.
 #
-#   fuzz/run.sh SECONDS [TARGET...]     TARGET: png_path text_path arguments (default: all)
+#   fuzz/run.sh SECONDS [TARGET...]     TARGET: png_path text_path arguments fit (default: all)
 #
 # Environment: PALVEX_FUZZ_BUILD (build directory, default build-fuzz in the repository),
 # PALVEX_FUZZ_FLAGS (more libFuzzer flags). The corpus grows in $BUILD/corpus/TARGET, logs
@@ -11,12 +11,12 @@
 set -eu
 
 if [ $# -lt 1 ]; then
-  echo "usage: fuzz/run.sh SECONDS [png_path|text_path|arguments ...]" >&2
+  echo "usage: fuzz/run.sh SECONDS [png_path|text_path|arguments|fit ...]" >&2
   exit 2
 fi
 seconds=$1
 shift
-targets=${*:-png_path text_path arguments}
+targets=${*:-png_path text_path arguments fit}
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build=${PALVEX_FUZZ_BUILD:-$source_dir/build-fuzz}
@@ -30,6 +30,7 @@ seeds_of() {
     png_path) echo "$source_dir/tests/data/pngsuite $source_dir/tests/data/regressions/png" ;;
     text_path) echo "$source_dir/fuzz/seeds/text $source_dir/tests/data/regressions/text" ;;
     arguments) echo "$source_dir/fuzz/seeds/arguments" ;;
+    fit) echo "$source_dir/fuzz/seeds/fit $source_dir/tests/data/pngsuite $source_dir/tests/data/regressions/png" ;;
   esac
 }
 dict_of() {
@@ -37,6 +38,7 @@ dict_of() {
     png_path) echo png ;;
     text_path) echo text ;;
     arguments) echo arguments ;;
+    fit) echo png ;;
   esac
 }
 

@@ -49,8 +49,8 @@ class RowDecoder {
     return true;
   }
 
-  // False, after an error line, when the row holds an index the palette lacks or memory
-  // runs out.
+  // False, after an error line, when memory runs out. An index the palette lacks is only
+  // noted here (see RefuseIndexBeyondPalette).
   bool AddRow(const png_byte* row) {
     const std::int32_t width = image_.width;
     // The row's indices are gathered in a buffer of its own and appended at once: stores
@@ -83,11 +83,10 @@ class RowDecoder {
       for (std::int32_t x = 0; x < width; ++x) {
         const std::int32_t index = row[x];
         if (index >= color_num) {
-          Print(Stream::kErr, L"Error... Pixel index %d is beyond the %d colors of the palette\n",
-                index, color_num);
-          return false;
+          if (first_index_beyond_palette_ < 0) first_index_beyond_palette_ = index;
+        } else {
+          used[index] = 1;
         }
-        used[index] = 1;
         indices[x] = index;
       }
     } else {
@@ -96,6 +95,15 @@ class RowDecoder {
       return true;
     }
     image_.pixels.insert(image_.pixels.end(), indices, indices + width);
+    return true;
+  }
+
+  // The first index the palette lacks is refused only once the whole file has been read,
+  // so that damage anywhere in it is reported as such, before this.
+  bool RefuseIndexBeyondPalette() const {
+    if (first_index_beyond_palette_ < 0) return false;
+    Print(Stream::kErr, L"Error... Pixel index %d is beyond the %d colors of the palette\n",
+          first_index_beyond_palette_, image_.color_num);
     return true;
   }
 
@@ -116,6 +124,7 @@ class RowDecoder {
   std::vector<std::int32_t> row_indices_;
   std::uint32_t last_color_ = 0xFFFFFFFF;  // no 24-bit colour: the first pixel looks it up
   std::int32_t last_index_ = 0;
+  std::int32_t first_index_beyond_palette_ = -1;
 };
 
 // Reads every chunk up to the image data and sets up the transforms: 16-bit samples to their
@@ -204,6 +213,7 @@ bool DecodePng(png_structp png, png_infop info, std::FILE* file, IndexedImage& i
   const RowsOutcome outcome = ReadImageRows(png, info, buffer.get(),
                                             rows.empty() ? nullptr : rows.data(), height, decoder);
   if (outcome != RowsOutcome::kRead) return false;
+  if (decoder.RefuseIndexBeyondPalette()) return false;
 
   if (image.color_type != PNG_COLOR_TYPE_RGB && image.color_type != PNG_COLOR_TYPE_PALETTE) {
     Print(Stream::kErr, L"Error... This PNG format is not supported\n");

@@ -1,8 +1,8 @@
-// Writes the converter's image as a PNG of colour type 3, 8 bits per pixel, with the chunks
-// IHDR, PLTE, IDAT and IEND only.
+// Writes an indexed image (the converter's, or one from `fit`) as a PNG of colour type 3,
+// 8 bits per pixel, with the chunks IHDR, PLTE, IDAT and IEND only.
 //
 // libpng reports errors by longjmp to the setjmp in WriteChunks, which keeps no object with
-// a destructor in its frame; the row and palette buffers belong to WritePng.
+// a destructor in its frame; the row and palette buffers belong to its caller.
 #include <png.h>
 
 #include <csetjmp>
@@ -12,6 +12,7 @@
 #include "image/image_converter.h"
 #include "image/open_file.h"
 #include "platform/console.h"
+#include "png/write_indexed_png.h"
 
 namespace palvex {
 namespace {
@@ -37,7 +38,40 @@ bool WriteChunks(png_structp png, png_infop info, std::FILE* file, const Indexed
   return true;
 }
 
+// Writes `image` through structures made by the caller; false when libpng raised an error.
+bool WriteWithStructs(png_structp png, png_infop info, std::FILE* file,
+                      const IndexedImage& image) {
+  // libpng keeps its own copy of the palette; a count above 256 is its error to report.
+  std::vector<png_color> palette(image.color_num);
+  for (std::int32_t i = 0; i < image.color_num; ++i) {
+    const std::int32_t color = image.palette[i];
+    palette[i] = {static_cast<png_byte>(color >> 16), static_cast<png_byte>(color >> 8),
+                  static_cast<png_byte>(color)};
+  }
+  std::vector<png_byte> row(image.width);
+  return WriteChunks(png, info, file, image, palette.data(), row.data());
+}
+
 }  // namespace
+
+bool WriteIndexedPng(std::FILE* file, const IndexedImage& image) {
+  if (image.color_num == 0 || image.pixel_num == 0) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) {
+    Print(Stream::kErr, L"Error... png_create_write_struct failed\n");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    Print(Stream::kErr, L"Error... png_create_info_struct failed\n");
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  bool written = WriteWithStructs(png, info, file, image);
+  png_destroy_write_struct(&png, &info);
+  if (std::fflush(file) != 0 || std::ferror(file) != 0) written = false;
+  return written;
+}
 
 bool ImageConverter::WritePng(const wchar_t* path) const {
   const IndexedImage& image = this->image();
@@ -61,16 +95,7 @@ bool ImageConverter::WritePng(const wchar_t* path) const {
     return false;
   }
 
-  // libpng keeps its own copy of the palette; a count above 256 is its error to report.
-  std::vector<png_color> palette(image.color_num);
-  for (std::int32_t i = 0; i < image.color_num; ++i) {
-    const std::int32_t color = image.palette[i];
-    palette[i] = {static_cast<png_byte>(color >> 16), static_cast<png_byte>(color >> 8),
-                  static_cast<png_byte>(color)};
-  }
-  std::vector<png_byte> row(image.width);
-
-  bool written = WriteChunks(png, info, file, image, palette.data(), row.data());
+  bool written = WriteWithStructs(png, info, file, image);
   png_destroy_write_struct(&png, &info);
   // A full disk or an I/O error often shows only when the last buffered bytes go out.
   if (std::ferror(file) != 0) written = false;

@@ -199,10 +199,27 @@ TEST(AdversarialPng, PaletteIndexBeyondThePlteIsRefused) {
     const ProcessResult result = RunPalvex({command, "beyond.png"}, work.path().string());
     EXPECT_EQ(result.exit_status, 1) << command;
     EXPECT_EQ(result.out, "") << command;
+    // libpng itself warns at the end of the image data, which is read before the refusal.
     EXPECT_EQ(result.err,
+              "libpng warning: IDAT: Read palette index exceeding num_palette\n"
               "Error... Pixel index 3 is beyond the 2 colors of the palette\n"
               "Failed to read beyond.png\n")
         << command;
+    EXPECT_FALSE(FileExists(work.File("a.txt"))) << command;
+  }
+}
+
+// A fuzzer-style finding kept as a file: the index beyond the PLTE comes first in the file,
+// the missing IEND after it, and the damage is what every command reports.
+TEST(AdversarialPng, DamageAfterAPaletteIndexBeyondThePlteIsReportedAsDamage) {
+  TempDir work;
+  WriteFile(work.File("in.png"),
+            ReadFile(DataFile("regressions/png/palette-index-beyond-plte-without-iend.png")));
+  for (const char* command : {"s", "i", "p2d", "p2h", "p2c"}) {
+    const ProcessResult result = RunPalvex({command, "in.png"}, work.path().string());
+    EXPECT_EQ(result.exit_status, 1) << command;
+    EXPECT_EQ(result.out, "") << command;
+    EXPECT_EQ(result.err, "libpng error: Read Error\nFailed to read in.png\n") << command;
     EXPECT_FALSE(FileExists(work.File("a.txt"))) << command;
   }
 }

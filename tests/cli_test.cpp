@@ -231,6 +231,38 @@ TEST(CommandLine, ArgumentsSelectCommandPathsAndMessages) {
   }
 }
 
+// `fit` starts its own command line only as the first word after the program's name;
+// anywhere else it is an ordinary word and these command lines run as they always have,
+// the count of entries included.
+TEST(CommandLine, FitElsewhereIsAnOrdinaryWord) {
+  const std::string no_file_fit = "Error... File fit cannot be opened\nFailed to read fit\n";
+  const std::vector<ArgumentCase> cases = {
+      {"", {"s", "fit"}, "", no_file_fit, 1, {}},
+      {"", {"p2d", "fit"}, "", no_file_fit, 1, {}},
+      {"", {"s", "fit", "in.png"}, "", no_file_fit, 1, {}},
+      {"", {"p2h", "-o", "fit", "in.png"}, "Convert in.png -> fit\n", "", 0, {"fit"}},
+      {"", {"-v", "fit", "x"}, kHint, kArgumentError, 1, {}},
+      {"", {"-verbose", "fit"}, kHint, kArgumentError, 1, {}},
+      {"", {"FIT", "in.png"}, kHint, kArgumentError, 1, {}},
+      {"", {"--help", "fit"}, kUsage, "", 0, {}},
+      {"", {"--version", "fit", "in.png"}, kVersion, "", 0, {}},
+      {"", {"s", "fit", "1", "2", "3", "4"}, kTooMany, "", 1, {}},
+      {"", {"-v", "fit", "1", "2", "3", "4"}, kTooMany, "", 1, {}},
+      // Entry 0 is the program's name, never the fit command.
+      {"fit", {"s", "in.png"}, SizeReport(16), "", 0, {}},
+      {"fit", {"in.png"}, kHint, kArgumentError, 1, {}},
+  };
+  for (const ArgumentCase& c : cases) {
+    SCOPED_TRACE(Describe(c.arguments, c.program));
+    const ExampleDir dir;
+    const ProcessResult result = RunPalvex(c.arguments, dir.path(), c.program);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.exit_status, c.status);
+    EXPECT_EQ(dir.NewFiles(), c.new_files);
+  }
+}
+
 // True when `text` is a CMDS record with six two-digit date fields, followed by `rest`.
 bool IsDatedCommandFile(std::string_view text, std::string_view rest) {
   constexpr std::string_view kRecord = R"("CMDS",)";
@@ -497,9 +529,11 @@ TEST(CommandLine, ReadFailuresNameTheInputAfterTheReadersOwnLine) {
   };
   const Case cases[] = {
       {{"p2d", "-o", "out.txt", "beyond.png"},
+       "libpng warning: IDAT: Read palette index exceeding num_palette\n"
        "Error... Pixel index 3 is beyond the 2 colors of the palette\nFailed to read beyond.png\n",
        {}},
       {{"i", "beyond.png"},
+       "libpng warning: IDAT: Read palette index exceeding num_palette\n"
        "Error... Pixel index 3 is beyond the 2 colors of the palette\nFailed to read beyond.png\n",
        {}},
       {{"s", "grey.png"}, "Error... This PNG format is not supported\nFailed to read grey.png\n",

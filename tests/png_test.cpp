@@ -331,6 +331,46 @@ TEST(ReadPng, RefusesPixelIndicesBeyondThePalette) {
   }
 }
 
+// The index is noted as the rows come but refused only after the whole file has been read:
+// damage anywhere after it is reported as damage, by libpng, and the index line never comes.
+TEST(ReadPng, DamageAfterAnIndexBeyondThePaletteWins) {
+  const std::string head = std::string(kSignature) + Ihdr(4, 2, 2, PNG_COLOR_TYPE_PALETTE) +
+                           Plte({0x000000, 0xFFFFFF});
+  const std::string data = Idat({"\x1C", std::string(1, '\0')});  // 0 1 3 0, then 0 0 0 0
+  std::string bad_iend_crc = Iend();
+  bad_iend_crc.back() ^= 0x01;
+  std::string bad_second_idat = Idat({std::string(1, '\0')});
+  bad_second_idat.back() ^= 0x01;
+  const std::string whole = head + data + Iend();
+  const std::pair<const char*, std::string> cases[] = {
+      {"no IEND", head + data},
+      {"IEND cut short", whole.substr(0, whole.size() - 2)},
+      {"IEND checksum wrong", head + data + bad_iend_crc},
+      {"a later IDAT damaged", head + data + bad_second_idat + Iend()},
+      {"image data cut short", head + data.substr(0, data.size() - 6)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    WriteFile(dir.File("in.png"), bytes);
+    const PngReadOutcome read = ReadPngFile(dir.File("in.png"));
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.err, "");
+    // libpng may warn about the index first; its error line about the damage comes last.
+    const std::string& libpng = read.libpng_err;
+    EXPECT_NE(libpng.rfind("libpng error: "), std::string::npos) << libpng;
+    EXPECT_EQ(libpng.find('\n', libpng.rfind("libpng error: ")), libpng.size() - 1) << libpng;
+  }
+  // The same file undamaged is refused for its index, after libpng's own warning about it
+  // from the end of the image data.
+  TempDir dir;
+  WriteFile(dir.File("in.png"), whole);
+  const PngReadOutcome read = ReadPngFile(dir.File("in.png"));
+  EXPECT_FALSE(read.ok);
+  EXPECT_EQ(read.err, "Error... Pixel index 3 is beyond the 2 colors of the palette\n");
+  EXPECT_EQ(read.libpng_err, "libpng warning: IDAT: Read palette index exceeding num_palette\n");
+}
+
 // A header can claim any size; the data behind it may be a few bytes.
 std::string ClaimedSize(std::uint32_t width, std::uint32_t height, int color_type) {
   std::string bytes = std::string(kSignature) + Ihdr(width, height, 8, color_type);

@@ -80,8 +80,9 @@ struct ProcessResult {
 };
 
 // Runs the palvex binary in `directory` with `arguments` after entry 0, which is `program_name`
-// (the binary's own path when empty). Standard input is empty.
+// (the binary's own path when empty). Standard input is the file `stdin_path` (empty).
 ProcessResult RunPalvex(const std::vector<std::string>& arguments, const std::string& directory,
-                        const std::string& program_name = "");
+                        const std::string& program_name = "",
+                        const std::string& stdin_path = "/dev/null");
 
 }  // namespace palvex::test

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "fit/rgb_image.h"
+
+namespace palvex {
+
+// The image as terminal text: one line for every two pixel rows, each cell an upper half
+// block (U+2580) in the top pixel's colour on the bottom pixel's, as 24-bit escape codes.
+// Every line resets the colours before its line break. UTF-8 bytes.
+std::string TerminalView(const fit::RgbImage& image);
+
+}  // namespace palvex

@@ -1,0 +1,176 @@
+// The path of "fit": bytes as a PNG of any kind, read as RGBA, flattened, fitted under a few
+// sets of options and encoded; then the whole command on the same file. Every result must
+// lie within its budget, index only its palette and hold the sides asked for.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fit/fit_image.h"
+#include "fit_cli/run_fit.h"
+#include "fuzz_support.h"
+#include "im0/encode_im0.h"
+#include "image/data_size.h"
+#include "image/image_converter.h"
+#include "image/image_limits.h"
+#include "png/read_png_rgba.h"
+
+namespace {
+
+using palvex::IndexedImage;
+using palvex::PngSource;
+using palvex::fuzz::Check;
+using palvex::fuzz::Scratch;
+namespace fit = palvex::fit;
+
+// The search costs more with every pixel, and the sanitizers multiply it: the full search
+// runs on small images only, fixed options on somewhat larger ones, and larger images still
+// exercise the reader.
+constexpr std::int64_t kMaxSearchedPixels = 16 * 16;
+constexpr std::int64_t kMaxFittedPixels = 48 * 48;
+
+void CheckSource(const PngSource& source) {
+  const palvex::RgbaImage& pixels = source.pixels;
+  Check(pixels.width > 0 && pixels.height > 0, "image sides after a read");
+  Check(std::int64_t{pixels.width} * pixels.height <= palvex::kMaxPixels, "size bound");
+  Check(pixels.rgba.size() == std::size_t(pixels.width) * pixels.height * 4, "RGBA length");
+  bool transparent = false;
+  for (std::size_t i = 3; i < pixels.rgba.size(); i += 4) transparent |= pixels.rgba[i] != 255;
+  Check(transparent == source.transparent, "transparency flag");
+  if (!source.indexed_available) return;
+  const IndexedImage& indexed = source.indexed;
+  Check(source.color_type == 2 || source.color_type == 3, "indexed image of another kind");
+  Check(indexed.width == pixels.width && indexed.height == pixels.height, "indexed sides");
+  Check(indexed.pixels.size() == std::size_t(indexed.pixel_num), "indexed pixel count");
+  Check(indexed.palette.size() == std::size_t(indexed.color_num), "indexed palette size");
+  for (std::size_t i = 0; i < indexed.pixels.size(); ++i) {
+    const std::int32_t index = indexed.pixels[i];
+    Check(index >= 0 && index < indexed.color_num, "indexed pixel beyond the palette");
+    const std::uint8_t* p = pixels.rgba.data() + i * 4;
+    Check(indexed.palette[index] == ((p[0] << 16) | (p[1] << 8) | p[2]),
+          "indexed colour differs from the RGBA pixel");
+  }
+}
+
+// ReadPng and ReadPngRgba read RGB and palette files alike: both or neither, the same image.
+void CheckAgreesWithReadPng(const PngSource& source, bool read, const std::wstring& path) {
+  palvex::ImageConverter converter;
+  const bool converter_read = converter.ReadPng(path.c_str());
+  if (read && !source.indexed_available) return;  // another kind, or too large to index
+  if (!read) {
+    Check(!converter_read, "ReadPng reads a file ReadPngRgba refuses");
+    return;
+  }
+  Check(converter_read, "ReadPngRgba reads a file ReadPng refuses");
+  const IndexedImage& expected = converter.image();
+  const IndexedImage& indexed = source.indexed;
+  Check(indexed.palette == expected.palette && indexed.pixels == expected.pixels &&
+            indexed.used == expected.used && indexed.color_num == expected.color_num &&
+            indexed.bit_num == expected.bit_num && indexed.color_type == expected.color_type,
+        "indexed image differs from ReadPng's");
+}
+
+void CheckOutcome(const fit::FitOutcome& outcome, const fit::RgbImage& input,
+                  const fit::FitOptions& options) {
+  IndexedImage image = outcome.image;
+  Check(image.width >= 1 && image.height >= 1, "fitted image without pixels");
+  Check(image.width <= input.width && image.height <= input.height, "fit enlarged the image");
+  Check(image.pixel_num == image.width * image.height &&
+            image.pixels.size() == std::size_t(image.pixel_num),
+        "fitted pixel count");
+  Check(image.color_num >= 1 && image.color_num <= 256 &&
+            image.palette.size() == std::size_t(image.color_num),
+        "fitted palette");
+  for (const std::int32_t index : image.pixels) {
+    Check(index >= 0 && index < image.color_num, "fitted index beyond the palette");
+  }
+  Check(DataSize(image) <= options.budget, "fitted image over the budget");
+  if (options.size) {
+    Check(image.width == options.size->width && image.height == options.size->height,
+          "fitted size differs from the size asked");
+  }
+  if (options.colors) Check(image.color_num <= *options.colors, "more colours than asked");
+  Check(outcome.reference.width == image.width && outcome.reference.height == image.height,
+        "reference size");
+  Check(std::isfinite(outcome.mean_oklab_error) && std::isfinite(outcome.luma_ssim),
+        "quality figures");
+  const auto data = palvex::EncodeIm0(image);
+  Check(data.has_value(), "fitted image does not encode");
+  Check(std::int64_t(data->size()) == DataSize(image) &&
+            std::int64_t(data->size()) <= options.budget,
+        "encoded size");
+}
+
+// Runs "palvex fit" itself and checks what it wrote.
+void RunCommand(Scratch& scratch, const std::vector<std::wstring>& options) {
+  std::vector<std::wstring> arguments = {L"palvex", L"fit", L"-q", L"--format", L"hex", L"-o",
+                                         scratch.Path("fit.hex")};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  arguments.push_back(scratch.Path("input.png"));
+  std::remove(scratch.NarrowPath("fit.hex").c_str());
+  const int status = palvex::RunFit(arguments);
+  Check(status == 0 || status == 1, "exit status");
+  if (status != 0) return;
+  std::FILE* file = std::fopen(scratch.NarrowPath("fit.hex").c_str(), "rb");
+  Check(file != nullptr, "fit succeeded without its output");
+  std::string text(600, '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), file));
+  std::fclose(file);
+  Check(text.size() >= 26 && text.size() % 2 == 0 && text.size() <= 2 * 85,
+        "hexadecimal output outside the default budget");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Scratch& scratch = Scratch::Get();
+  const std::wstring& path = scratch.Write("input.png", data, size);
+
+  PngSource source;
+  std::FILE* file = std::fopen(scratch.NarrowPath("input.png").c_str(), "rb");
+  Check(file != nullptr, "cannot open the scratch input");
+  const bool read = palvex::ReadPngRgba(file, path.c_str(), source);
+  std::fclose(file);
+  if (read) CheckSource(source);
+  CheckAgreesWithReadPng(source, read, path);
+  if (!read) return 0;
+  const std::int64_t pixels = std::int64_t{source.pixels.width} * source.pixels.height;
+  if (pixels > kMaxFittedPixels) return 0;
+
+  // The background from the last byte, so that the fuzzer can vary it.
+  const std::uint8_t shade = size > 0 ? data[size - 1] : 0;
+  const fit::Rgb8 background{shade, static_cast<std::uint8_t>(255 - shade), 128};
+  const fit::RgbImage flattened = fit::Flatten(source.pixels, background);
+  Check(flattened.width == source.pixels.width && flattened.height == source.pixels.height &&
+            flattened.rgb.size() == std::size_t(flattened.width) * flattened.height * 3,
+        "flattened size");
+  fit::ChooseBackground(source.pixels);
+
+  std::vector<fit::FitOptions> option_sets(2);
+  option_sets[0].budget = 13 + shade % 243;  // every budget the command line allows
+  option_sets[0].colors = 2 + shade % 7;
+  option_sets[0].dither = fit::Dither::kDiffusion;
+  option_sets[1].size = fit::Size{std::min(flattened.width, 1 + shade % 9),
+                                  std::min(flattened.height, 1 + shade % 5)};
+  if (pixels <= kMaxSearchedPixels) option_sets.emplace_back();  // the automatic search
+  for (const fit::FitOptions& options : option_sets) {
+    std::string error;
+    const auto outcome = fit::FitImage(flattened, options, error);
+    if (outcome) {
+      CheckOutcome(*outcome, flattened, options);
+    } else {
+      Check(!error.empty(), "a refusal without a reason");
+    }
+  }
+
+  if (pixels <= kMaxSearchedPixels) {
+    RunCommand(scratch, {L"--background", L"auto"});
+  } else {
+    RunCommand(scratch, {L"--size", std::to_wstring(option_sets[1].size->width) + L"x" +
+                                        std::to_wstring(option_sets[1].size->height)});
+  }
+  return 0;
+}

@@ -1,0 +1,679 @@
+// `palvex fit`: its PNG reader, then the command as a user runs it (a separate process, so
+// that both streams, the exit status and the files left behind show).
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image/data_size.h"
+#include "image/image_converter.h"
+#include "png/read_png_rgba.h"
+#include "test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+namespace palvex::test {
+namespace {
+
+// ---- Helpers -------------------------------------------------------------------------
+
+struct RgbaRead {
+  bool ok = false;
+  std::string err;
+  PngSource source;
+};
+
+RgbaRead ReadRgba(const std::string& path) {
+  RgbaRead read;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return read;
+  ConsoleCapture console;
+  testing::internal::CaptureStderr();  // libpng's own lines
+  read.ok = ReadPngRgba(file, Wide(path).c_str(), read.source);
+  testing::internal::GetCapturedStderr();
+  std::fclose(file);
+  read.err = console.Err();
+  return read;
+}
+
+// An image as the colours of its pixels, 0xRRGGBB, as ReadPng reads it (a palette PNG).
+struct Colors {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::vector<std::int32_t> pixels;
+  friend bool operator==(const Colors&, const Colors&) = default;
+};
+
+Colors ReadColors(const std::string& path) {
+  ImageConverter converter;
+  ConsoleCapture console;
+  Colors colors;
+  if (!converter.ReadPng(Wide(path).c_str())) {
+    ADD_FAILURE() << path << " does not read: " << console.Err();
+    return colors;
+  }
+  const IndexedImage& image = converter.image();
+  colors.width = image.width;
+  colors.height = image.height;
+  for (const std::int32_t index : image.pixels) colors.pixels.push_back(image.palette.at(index));
+  return colors;
+}
+
+// The IM0 bytes of hexadecimal text.
+std::vector<std::uint8_t> HexBytes(const std::string& text) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+// A command file without its six date fields, which depend on the second it was written.
+std::string WithoutDate(const std::string& command_file) {
+  std::size_t at = 0;
+  for (int comma = 0; comma < 7 && at != std::string::npos; ++comma) {
+    at = command_file.find(',', at);
+    if (at != std::string::npos) ++at;
+  }
+  EXPECT_NE(at, std::string::npos) << command_file;
+  return at == std::string::npos ? command_file : command_file.substr(at);
+}
+
+// The PNG with the width and height in its header replaced (and the header's CRC made good).
+std::string WithSize(std::string png, std::uint32_t width, std::uint32_t height) {
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = static_cast<char>(width >> (24 - 8 * i));
+    png[20 + i] = static_cast<char>(height >> (24 - 8 * i));
+  }
+  const auto crc = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17));
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+  return png;
+}
+
+constexpr char kHint[] = "Use palvex fit --help for detailed information\n";
+
+// A 2x2 RGBA image: opaque red, fully transparent, red at alpha 51 (= 255 / 5), opaque blue.
+// On white the third pixel is exactly (255, 204, 204); on black (51, 0, 0).
+PngFixture SmallRgba() {
+  PngFixture png;
+  png.width = 2;
+  png.height = 2;
+  png.color_type = PNG_COLOR_TYPE_RGB_ALPHA;
+  png.samples = {255, 0, 0, 255, 9, 9, 9, 0, 255, 0, 0, 51, 0, 0, 255, 255};
+  return png;
+}
+
+// A palette PNG with a tRNS chunk (which the shared fixture writer lacks).
+void WritePaletteWithAlpha(const std::string& path, std::uint32_t width, std::uint32_t height,
+                           const std::vector<png_byte>& indices,
+                           const std::vector<png_color>& palette,
+                           const std::vector<png_byte>& alphas) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_bytep> rows;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    rows.push_back(const_cast<png_bytep>(indices.data()) + y * width);
+  }
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  } else {
+    ADD_FAILURE() << "libpng could not write " << path;
+  }
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+// ---- The reader ----------------------------------------------------------------------
+
+// Every RGB and palette file: the RGB of each pixel is its colour as ReadPng reads it, and
+// the indexed image is ReadPng's, field for field (what makes a lossless fit byte-exact).
+TEST(FitReader, RgbAndPaletteFilesMatchReadPngExactly) {
+  const char* names[] = {"basn2c08.png", "basn2c16.png", "basi2c08.png", "basi2c16.png",
+                         "basn3p01.png", "basn3p02.png", "basn3p04.png", "basn3p08.png",
+                         "basi3p01.png", "basi3p04.png", "basi3p08.png", "s09n3p02.png",
+                         "tbrn2c08.png", "tbbn3p08.png", "tp1n3p08.png", "z09n2c08.png"};
+  for (const char* name : names) {
+    const std::string path = DataFile(std::string("pngsuite/") + name);
+    ImageConverter converter;
+    ConsoleCapture console;
+    ASSERT_TRUE(converter.ReadPng(Wide(path).c_str())) << name;
+    const IndexedImage& expected = converter.image();
+    const RgbaRead read = ReadRgba(path);
+    ASSERT_TRUE(read.ok) << name << ": " << read.err;
+    const PngSource& source = read.source;
+    ASSERT_TRUE(source.indexed_available) << name;
+    const IndexedImage& indexed = source.indexed;
+    EXPECT_EQ(indexed.color_type, expected.color_type) << name;
+    EXPECT_EQ(indexed.width, expected.width) << name;
+    EXPECT_EQ(indexed.height, expected.height) << name;
+    EXPECT_EQ(indexed.pixel_num, expected.pixel_num) << name;
+    EXPECT_EQ(indexed.color_num, expected.color_num) << name;
+    EXPECT_EQ(indexed.bit_num, expected.bit_num) << name;
+    EXPECT_EQ(indexed.palette, expected.palette) << name;
+    EXPECT_EQ(indexed.pixels, expected.pixels) << name;
+    EXPECT_EQ(indexed.used, expected.used) << name;
+    ASSERT_EQ(source.pixels.width, expected.width) << name;
+    ASSERT_EQ(source.pixels.rgba.size(), std::size_t(expected.pixel_num) * 4) << name;
+    for (std::int32_t i = 0; i < expected.pixel_num; ++i) {
+      const std::int32_t color = expected.palette[expected.pixels[i]];
+      const std::uint8_t* p = source.pixels.rgba.data() + std::size_t(i) * 4;
+      ASSERT_EQ((p[0] << 16) | (p[1] << 8) | p[2], color) << name << " pixel " << i;
+    }
+  }
+}
+
+// Grey, grey with alpha and RGBA, 1 to 16 bits, and tRNS of each kind, against values worked
+// out by hand.
+TEST(FitReader, EveryColorTypeAndDepthWidensToRgba) {
+  struct Case {
+    const char* what;
+    PngFixture png;
+    std::vector<std::uint8_t> rgba;
+  };
+  const auto fixture = [](int color_type, int depth, std::vector<std::uint32_t> samples,
+                          std::uint32_t width, bool interlaced = false) {
+    PngFixture png;
+    png.width = width;
+    png.height = 1;
+    png.color_type = color_type;
+    png.bit_depth = depth;
+    png.interlaced = interlaced;
+    png.samples = std::move(samples);
+    return png;
+  };
+  const std::vector<Case> cases = {
+      {"grey 1-bit", fixture(PNG_COLOR_TYPE_GRAY, 1, {0, 1}, 2),
+       {0, 0, 0, 255, 255, 255, 255, 255}},
+      {"grey 2-bit", fixture(PNG_COLOR_TYPE_GRAY, 2, {1, 2}, 2),
+       {85, 85, 85, 255, 170, 170, 170, 255}},
+      {"grey 4-bit", fixture(PNG_COLOR_TYPE_GRAY, 4, {1, 15}, 2),
+       {17, 17, 17, 255, 255, 255, 255, 255}},
+      {"grey 8-bit interlaced", fixture(PNG_COLOR_TYPE_GRAY, 8, {7, 200}, 2, true),
+       {7, 7, 7, 255, 200, 200, 200, 255}},
+      {"grey 16-bit", fixture(PNG_COLOR_TYPE_GRAY, 16, {0x12FF, 0xAB00}, 2),
+       {0x12, 0x12, 0x12, 255, 0xAB, 0xAB, 0xAB, 255}},
+      {"grey+alpha 8-bit", fixture(PNG_COLOR_TYPE_GRAY_ALPHA, 8, {10, 0, 20, 128}, 2),
+       {10, 10, 10, 0, 20, 20, 20, 128}},
+      {"grey+alpha 16-bit", fixture(PNG_COLOR_TYPE_GRAY_ALPHA, 16, {0x3400, 0x80FF}, 1),
+       {0x34, 0x34, 0x34, 0x80}},
+      {"RGB 16-bit", fixture(PNG_COLOR_TYPE_RGB, 16, {0x0102, 0x0304, 0xFFFF}, 1),
+       {1, 3, 255, 255}},
+      {"RGBA 8-bit", fixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4}, 1), {1, 2, 3, 4}},
+      {"RGBA 16-bit interlaced",
+       fixture(PNG_COLOR_TYPE_RGB_ALPHA, 16, {0x1000, 0x2000, 0x3000, 0x4000}, 1, true),
+       {0x10, 0x20, 0x30, 0x40}},
+  };
+  TempDir work;
+  for (const Case& c : cases) {
+    WritePngFixture(work.File("in.png"), c.png);
+    const RgbaRead read = ReadRgba(work.File("in.png"));
+    ASSERT_TRUE(read.ok) << c.what << ": " << read.err;
+    EXPECT_EQ(read.source.pixels.rgba, c.rgba) << c.what;
+    EXPECT_EQ(read.source.color_type, c.png.color_type) << c.what;
+    EXPECT_EQ(read.source.bit_depth, c.png.bit_depth) << c.what;
+    EXPECT_EQ(read.source.interlaced, c.png.interlaced) << c.what;
+    bool transparent = false;
+    for (std::size_t i = 3; i < c.rgba.size(); i += 4) transparent |= c.rgba[i] != 255;
+    EXPECT_EQ(read.source.transparent, transparent) << c.what;
+    EXPECT_EQ(read.source.indexed_available, c.png.color_type == PNG_COLOR_TYPE_RGB) << c.what;
+  }
+
+  // tRNS: a palette's alphas (entries beyond the chunk opaque), and grey's and RGB's one
+  // transparent colour (PngSuite: tbbn0g04 and tbrn2c08 mark one colour transparent).
+  WritePaletteWithAlpha(work.File("trns.png"), 3, 1, {2, 0, 1},
+                        {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}}, {0, 100});
+  const RgbaRead palette = ReadRgba(work.File("trns.png"));
+  ASSERT_TRUE(palette.ok) << palette.err;
+  EXPECT_EQ(palette.source.pixels.rgba,
+            (std::vector<std::uint8_t>{70, 80, 90, 255, 10, 20, 30, 0, 40, 50, 60, 100}));
+  EXPECT_TRUE(palette.source.transparent);
+  for (const char* name : {"tbbn0g04.png", "tbrn2c08.png", "tbbn2c16.png"}) {
+    const RgbaRead read = ReadRgba(DataFile(std::string("pngsuite/") + name));
+    ASSERT_TRUE(read.ok) << name << ": " << read.err;
+    EXPECT_TRUE(read.source.transparent) << name;
+  }
+}
+
+TEST(FitReader, RefusesWhatReadPngRefuses) {
+  TempDir work;
+  PngFixture beyond;
+  beyond.width = 2;
+  beyond.height = 1;
+  beyond.color_type = PNG_COLOR_TYPE_PALETTE;
+  beyond.bit_depth = 2;
+  beyond.samples = {0, 3};
+  beyond.palette = {0x000000, 0xFFFFFF};
+  WritePngFixture(work.File("beyond.png"), beyond);
+  const RgbaRead read = ReadRgba(work.File("beyond.png"));
+  EXPECT_FALSE(read.ok);
+  EXPECT_EQ(read.err, "Error... Pixel index 3 is beyond the 2 colors of the palette\n");
+  EXPECT_TRUE(read.source.pixels.rgba.empty());
+
+  // Damage after such an index is reported as damage (by libpng), not as the index.
+  const RgbaRead damaged =
+      ReadRgba(DataFile("regressions/png/palette-index-beyond-plte-without-iend.png"));
+  EXPECT_FALSE(damaged.ok);
+  EXPECT_EQ(damaged.err, "");
+
+  WriteFile(work.File("text.png"), "not a PNG at all");
+  const RgbaRead text = ReadRgba(work.File("text.png"));
+  EXPECT_FALSE(text.ok);
+  EXPECT_EQ(text.err, "Error... File " + work.File("text.png") + " not PNG\n");
+}
+
+// ---- The command -------------------------------------------------------------------
+
+// Every colour type and depth, plain and interlaced, with and without transparency: the
+// result fits the budget, and the hexadecimal and decimal texts read back through h2p and
+// d2p to the pixels of --format png, which p2h turns into the very same IM0 bytes.
+TEST(FitCommand, EveryKindOfPngFitsAndReadsBackAsTheFittedPng) {
+  const char* names[] = {"basn0g01.png", "basn0g02.png", "basn0g04.png", "basn0g08.png",
+                         "basn0g16.png", "basn2c08.png", "basn2c16.png", "basn3p01.png",
+                         "basn3p02.png", "basn3p04.png", "basn3p08.png", "basn4a08.png",
+                         "basn4a16.png", "basn6a08.png", "basn6a16.png", "basi0g04.png",
+                         "basi3p08.png", "basi4a16.png", "basi6a08.png", "tbbn0g04.png",
+                         "tbrn2c08.png", "tbbn3p08.png", "s01n3p01.png", "s09i3p02.png"};
+  TempDir work;
+  const std::string dir = work.path().string();
+  for (const char* name : names) {
+    const std::string input = DataFile(std::string("pngsuite/") + name);
+    const ProcessResult hex = RunPalvex({"fit", "-q", "--format", "hex", "-o", "fit.hex", input}, dir);
+    ASSERT_EQ(hex.exit_status, 0) << name << ": " << hex.err;
+    EXPECT_EQ(hex.out, "") << name;
+    EXPECT_EQ(hex.err, "") << name;
+    const ProcessResult dec = RunPalvex({"fit", "-q", "--format", "dec", "-o", "fit.dec", input}, dir);
+    ASSERT_EQ(dec.exit_status, 0) << name << ": " << dec.err;
+    const ProcessResult png = RunPalvex({"fit", "-q", "--format", "png", "-o", "fit.png", input}, dir);
+    ASSERT_EQ(png.exit_status, 0) << name << ": " << png.err;
+
+    const std::string hex_text = ReadFile(work.File("fit.hex"));
+    const std::vector<std::uint8_t> im0 = HexBytes(hex_text);
+    ASSERT_GE(im0.size(), 13u) << name;
+    EXPECT_LE(im0.size(), 85u) << name;
+    EXPECT_EQ(im0[3], im0.size()) << name;
+
+    ASSERT_EQ(RunPalvex({"h2p", "-o", "hex.png", "fit.hex"}, dir).exit_status, 0) << name;
+    ASSERT_EQ(RunPalvex({"d2p", "-o", "dec.png", "fit.dec"}, dir).exit_status, 0) << name;
+    const Colors fitted = ReadColors(work.File("fit.png"));
+    EXPECT_EQ(ReadColors(work.File("hex.png")), fitted) << name;
+    EXPECT_EQ(ReadColors(work.File("dec.png")), fitted) << name;
+    ASSERT_EQ(RunPalvex({"p2h", "-o", "again.hex", "fit.png"}, dir).exit_status, 0) << name;
+    EXPECT_EQ(ReadFile(work.File("again.hex")), hex_text) << name;
+  }
+}
+
+// An image that fits as it is comes out exactly as p2c, p2h and p2d write it: an RGB icon
+// (colours numbered as they first appear) and a palette icon whose PLTE order is not the
+// order of first appearance and holds an entry no pixel uses.
+TEST(FitCommand, AnImageThatFitsAsItIsIsWrittenWithoutLoss) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  PngFixture rgb;
+  rgb.width = 4;
+  rgb.height = 3;
+  for (int i = 0; i < 12; ++i) {
+    const std::uint32_t colors[3][3] = {{200, 10, 10}, {10, 200, 10}, {250, 250, 250}};
+    const auto& c = colors[(i * 7 + i / 4) % 3];
+    rgb.samples.insert(rgb.samples.end(), {c[0], c[1], c[2]});
+  }
+  WritePngFixture(work.File("rgb.png"), rgb);
+  PngFixture palette;
+  palette.width = 5;
+  palette.height = 2;
+  palette.color_type = PNG_COLOR_TYPE_PALETTE;
+  palette.bit_depth = 4;
+  palette.samples = {3, 3, 1, 0, 3, 1, 1, 0, 0, 3};
+  palette.palette = {0x112233, 0xFFEEDD, 0x808080, 0x00FF00};
+  WritePngFixture(work.File("palette.png"), palette);
+
+  for (const char* input : {"rgb.png", "palette.png"}) {
+    for (const auto& [format, command] : {std::pair{"cmd", "p2c"}, std::pair{"hex", "p2h"},
+                                          std::pair{"dec", "p2d"}}) {
+      const ProcessResult fit = RunPalvex({"fit", "--format", format, "-o", "fit.txt", input}, dir);
+      ASSERT_EQ(fit.exit_status, 0) << input << " " << format << ": " << fit.err;
+      EXPECT_NE(fit.err.find("without loss"), std::string::npos) << fit.err;
+      ASSERT_EQ(RunPalvex({command, "-o", "ref.txt", input}, dir).exit_status, 0) << command;
+      const std::string fitted = ReadFile(work.File("fit.txt"));
+      const std::string reference = ReadFile(work.File("ref.txt"));
+      if (std::string(format) == "cmd") {
+        EXPECT_EQ(WithoutDate(fitted), WithoutDate(reference)) << input;
+      } else {
+        EXPECT_EQ(fitted, reference) << input << " " << format;
+      }
+    }
+    ASSERT_EQ(RunPalvex({"fit", "--format", "png", "-o", "fit.png", input}, dir).exit_status, 0);
+    ASSERT_EQ(RunPalvex({"p2h", "-o", "from_fit.hex", "fit.png"}, dir).exit_status, 0);
+    ASSERT_EQ(RunPalvex({"p2h", "-o", "ref.hex", input}, dir).exit_status, 0);
+    EXPECT_EQ(ReadFile(work.File("from_fit.hex")), ReadFile(work.File("ref.hex"))) << input;
+  }
+
+  // Asking for what the image already is keeps it lossless; asking for less, or a budget it
+  // does not fit, does not.
+  const auto lossless = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"fit", "--format", "hex", "-o", "fit.txt"});
+    arguments.push_back("palette.png");
+    const ProcessResult result = RunPalvex(arguments, dir);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    return result.err.find("without loss") != std::string::npos;
+  };
+  EXPECT_TRUE(lossless({"--size", "5x2", "--colors", "3"}));
+  EXPECT_FALSE(lossless({"--colors", "2"}));
+  EXPECT_FALSE(lossless({"--size", "4x2"}));
+  EXPECT_FALSE(lossless({"--budget", "16"}));
+  EXPECT_LE(HexBytes(ReadFile(work.File("fit.txt"))).size(), 16u);
+}
+
+// Transparent pixels are flattened onto the background exactly, and an image with any
+// transparency is never taken as it is.
+TEST(FitCommand, FlattensOntoTheBackgroundExactly) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  WritePngFixture(work.File("in.png"), SmallRgba());
+  struct Case {
+    std::vector<std::string> background;
+    std::vector<std::int32_t> colors;
+  };
+  const Case cases[] = {
+      {{}, {0xFF0000, 0xFFFFFF, 0xFFCCCC, 0x0000FF}},
+      {{"--background", "black"}, {0xFF0000, 0x000000, 0x330000, 0x0000FF}},
+      {{"--background=#102030"}, {0xFF0000, 0x102030, -1, 0x0000FF}},
+      {{"--background", "#FFFFFF"}, {0xFF0000, 0xFFFFFF, 0xFFCCCC, 0x0000FF}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"fit", "--size", "2x2", "--format", "png",
+                                          "-o", "out.png"};
+    arguments.insert(arguments.end(), c.background.begin(), c.background.end());
+    arguments.push_back("in.png");
+    const ProcessResult result = RunPalvex(arguments, dir);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err.find("without loss"), std::string::npos);
+    const Colors out = ReadColors(work.File("out.png"));
+    ASSERT_EQ(out.pixels.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (c.colors[i] >= 0) {
+        EXPECT_EQ(out.pixels[i], c.colors[i]) << "pixel " << i;
+      }
+    }
+  }
+
+  // White drawn on transparency must not vanish on the automatic background.
+  PngFixture white;
+  white.width = 4;
+  white.height = 4;
+  white.color_type = PNG_COLOR_TYPE_RGB_ALPHA;
+  for (int i = 0; i < 16; ++i) {
+    const std::uint32_t alpha = (i % 4 == 1 || i % 4 == 2) ? 255 : 0;
+    white.samples.insert(white.samples.end(), {255, 255, 255, alpha});
+  }
+  WritePngFixture(work.File("white.png"), white);
+  const ProcessResult result = RunPalvex(
+      {"fit", "--background", "auto", "--format", "png", "-o", "auto.png", "white.png"}, dir);
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_NE(result.err.find("Background: #"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("auto"), std::string::npos) << result.err;
+  const Colors out = ReadColors(work.File("auto.png"));
+  ASSERT_FALSE(out.pixels.empty());
+  EXPECT_NE(out.pixels[0], out.pixels[1]) << "the icon vanished into its background";
+}
+
+TEST(FitCommand, SizeColorsAndBudgetAreMet) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  const std::string input = DataFile("pngsuite/basn6a08.png");  // 32x32 RGBA
+  struct Case {
+    std::vector<std::string> options;
+    int width, height, colors;  // 0: any
+    std::size_t max_bytes;
+  };
+  const Case cases[] = {
+      {{"--size", "8x8"}, 8, 8, 0, 85},
+      {{"--size=12X6"}, 12, 6, 0, 85},
+      {{"--colors", "2"}, 0, 0, 2, 85},
+      {{"--size", "16x16", "--colors", "4"}, 16, 16, 4, 85},
+      {{"--budget", "13"}, 0, 0, 1, 13},  // one colour: up to 8 pixels in its one data byte
+      {{"--budget", "40"}, 0, 0, 0, 40},
+      {{"--budget", "255"}, 0, 0, 0, 255},
+      {{"--budget", "200", "--size", "32x32", "--colors", "2", "--dither", "diffusion"},
+       32, 32, 2, 200},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"fit", "-q", "--format", "hex", "-o", "out.hex"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back(input);
+    const ProcessResult result = RunPalvex(arguments, dir);
+    const std::string what = testing::PrintToString(c.options);
+    ASSERT_EQ(result.exit_status, 0) << what << ": " << result.err;
+    const std::vector<std::uint8_t> im0 = HexBytes(ReadFile(work.File("out.hex")));
+    ASSERT_GE(im0.size(), 13u) << what;
+    EXPECT_LE(im0.size(), c.max_bytes) << what;
+    if (c.width != 0) {
+      EXPECT_EQ(im0[5], c.width) << what;
+    }
+    if (c.height != 0) {
+      EXPECT_EQ(im0[6], c.height) << what;
+    }
+    if (c.colors != 0) {
+      EXPECT_EQ(im0[8], c.colors) << what;
+    }
+  }
+}
+
+// Every refusal: one "Error... " line naming what is wrong (the command line's own also the
+// hint), status 1, nothing on standard output and no file written.
+TEST(FitCommand, RefusalsNameTheProblemAndWriteNothing) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  WritePngFixture(work.File("in.png"), SmallRgba());
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const auto hinted = [](const std::string& line) { return "Error... " + line + "\n" + kHint; };
+  const std::vector<Case> cases = {
+      {{"--bogus", "in.png"}, hinted("The following argument was not expected: --bogus")},
+      {{"in.png", "other.png"}, hinted("The following argument was not expected: other.png")},
+      {{"in.png", "-o"}, hinted("--output: 1 required TEXT missing")},
+      {{}, hinted("Input file is not specified")},
+      {{"--budget", "12", "in.png"},
+       hinted("--budget 12 cannot hold any image: the IM0 data of one pixel takes 13 bytes")},
+      {{"--budget", "256", "in.png"},
+       hinted("--budget 256 is above 255, the largest size IM0 data can state")},
+      {{"--budget", "0x40", "in.png"}, hinted("--budget 0x40 is not a whole number")},
+      {{"--size", "16", "in.png"}, hinted("--size 16 is not WxH, e.g. 16x16")},
+      {{"--size", "0x4", "in.png"}, hinted("--size 0x4 has no pixels")},
+      {{"--size", "256x1", "in.png"}, hinted("--size 256x1 is larger than IM0 allows (255x255)")},
+      {{"--colors", "0", "in.png"}, hinted("--colors 0 is not between 1 and 256")},
+      {{"--colors", "many", "in.png"}, hinted("--colors many is not a whole number")},
+      {{"--background", "#12345", "in.png"},
+       hinted("--background #12345 is not #rrggbb, a color name (see --help) or auto")},
+      {{"--dither", "ordered", "in.png"}, hinted("--dither ordered is not one of none, diffusion")},
+      {{"--format", "gif", "in.png"}, hinted("--format gif is not one of cmd, hex, dec, png")},
+      {{"-o", "-", "--preview", "-", "in.png"},
+       hinted("--output and --preview cannot both be standard output")},
+      // Requests that only the image can refuse.
+      {{"--size", "3x2", "in.png"}, "Error... --size 3x2 is larger than the input (2x2)\n"},
+      {{"missing.png"}, "Error... File missing.png cannot be opened\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"fit"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ProcessResult result = RunPalvex(arguments, dir);
+    const std::string what = testing::PrintToString(c.arguments);
+    EXPECT_EQ(result.exit_status, 1) << what;
+    EXPECT_EQ(result.out, "") << what;
+    EXPECT_EQ(result.err, c.err) << what;
+    EXPECT_FALSE(FileExists(work.File("a.txt"))) << what;
+  }
+
+  // A size or colour count the budget cannot hold is the engine's to refuse, in one line.
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--size", "32x32", "--budget", "40"},
+        std::vector<std::string>{"--colors", "200"}}) {
+    std::vector<std::string> arguments = {"fit"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back(DataFile("pngsuite/basn6a08.png"));
+    const ProcessResult result = RunPalvex(arguments, dir);
+    const std::string what = testing::PrintToString(options);
+    EXPECT_EQ(result.exit_status, 1) << what;
+    EXPECT_TRUE(result.err.starts_with("Error... ")) << what << ": " << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_FALSE(FileExists(work.File("a.txt"))) << what;
+  }
+
+  // A broken PNG: libpng's line, then the reader's.
+  WriteFile(work.File("cut.png"), ReadFile(DataFile("pngsuite/basn6a08.png")).substr(0, 100));
+  const ProcessResult cut = RunPalvex({"fit", "cut.png"}, dir);
+  EXPECT_EQ(cut.exit_status, 1);
+  EXPECT_TRUE(cut.err.ends_with("Error... Failed to read cut.png\n")) << cut.err;
+  EXPECT_FALSE(FileExists(work.File("a.txt")));
+}
+
+TEST(FitCommand, HelpVersionAndTheEndOfOptions) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  const ProcessResult help = RunPalvex({"fit", "--help"}, dir);
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: palvex fit [options] [--] <input>\n")) << help.out;
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(RunPalvex({"fit", "-h"}, dir).out, help.out);
+  EXPECT_EQ(RunPalvex({"fit", "--budget", "12", "--help"}, dir).out, help.out);
+  const ProcessResult version = RunPalvex({"fit", "--version"}, dir);
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_EQ(version.out, "palvex Version v1.0.0\nCopyright (c) 2026 The palvex developers\n");
+
+  // After "--" a name that looks like an option is the input.
+  WritePngFixture(work.File("-q"), SmallRgba());
+  const ProcessResult dashed = RunPalvex({"fit", "--format", "hex", "--", "-q"}, dir);
+  EXPECT_EQ(dashed.exit_status, 0) << dashed.err;
+  EXPECT_NE(dashed.err.find("Input: -q, 2x2 RGBA 8-bit, with transparency\n"), std::string::npos)
+      << dashed.err;
+  EXPECT_TRUE(FileExists(work.File("a.txt")));
+}
+
+// The report: one block on standard error, with the facts a user asked for.
+TEST(FitCommand, ReportsOnStandardErrorOnly) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  const ProcessResult result =
+      RunPalvex({"fit", "--size", "16x16", "--colors", "4", DataFile("pngsuite/basi6a16.png")},
+                dir);
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  const std::string& err = result.err;
+  EXPECT_NE(err.find(", 32x32 RGBA 16-bit interlaced, with transparency\n"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("\nBackground: #ffffff\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("\nResult: 16x16, 4 colors, 2 bits per pixel, 85 of 85 bytes\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("\nQuality: OKLab error "), std::string::npos) << err;
+  EXPECT_NE(err.find(", luma SSIM "), std::string::npos) << err;
+  EXPECT_NE(err.find("\nChoice: "), std::string::npos) << err;
+  EXPECT_TRUE(err.ends_with("\nOutput: a.txt\n")) << err;
+  const std::string command_file = ReadFile(work.File("a.txt"));
+  EXPECT_TRUE(command_file.starts_with("\"CMDS\",")) << command_file;
+}
+
+// "-" reads the PNG from standard input and writes the result to standard output, which then
+// carries nothing else; --show moves to standard error to keep it so.
+TEST(FitCommand, StandardInputAndOutput) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  const std::string input = DataFile("pngsuite/basn2c16.png");
+  ASSERT_EQ(RunPalvex({"fit", "-q", "--format", "hex", "-o", "file.hex", input}, dir).exit_status,
+            0);
+  const ProcessResult piped =
+      RunPalvex({"fit", "--format", "hex", "-o", "-", "--show", "-"}, dir, "", input);
+  ASSERT_EQ(piped.exit_status, 0) << piped.err;
+  EXPECT_EQ(piped.out, ReadFile(work.File("file.hex")));
+  EXPECT_NE(piped.err.find("Input: standard input, 32x32 RGB 16-bit\n"), std::string::npos)
+      << piped.err;
+  EXPECT_NE(piped.err.find("\xe2\x96\x80"), std::string::npos) << "--show went to stderr";
+
+  ASSERT_EQ(RunPalvex({"fit", "-q", "--format", "png", "-o", "file.png", input}, dir).exit_status,
+            0);
+  const ProcessResult png = RunPalvex({"fit", "-q", "--format", "png", "-o", "-", input}, dir);
+  ASSERT_EQ(png.exit_status, 0) << png.err;
+  EXPECT_EQ(png.out, ReadFile(work.File("file.png")));
+  EXPECT_EQ(png.err, "");
+
+  // --show on standard output otherwise: one line per two rows, each closing its colours.
+  const ProcessResult shown =
+      RunPalvex({"fit", "-q", "--size", "3x3", "--show", "-o", "x.txt", input}, dir);
+  ASSERT_EQ(shown.exit_status, 0) << shown.err;
+  EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '\n'), 2) << shown.out;
+  EXPECT_TRUE(shown.out.ends_with("\x1b[0m\n")) << shown.out;
+  EXPECT_TRUE(shown.out.starts_with("\x1b[38;2;")) << shown.out;
+}
+
+TEST(FitCommand, PreviewShowsInputAndResultEnlarged) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  const ProcessResult result = RunPalvex(
+      {"fit", "-q", "--size", "16x16", "--preview", "preview.png", DataFile("pngsuite/basn6a08.png")},
+      dir);
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  const RgbaRead preview = ReadRgba(work.File("preview.png"));
+  ASSERT_TRUE(preview.ok) << preview.err;
+  EXPECT_EQ(preview.source.color_type, PNG_COLOR_TYPE_RGB);
+  // 16 rows enlarged 8 times; the 32-row input 4 times, to the same height; margins of 8.
+  EXPECT_EQ(preview.source.pixels.height, 8 + 128 + 8);
+  EXPECT_EQ(preview.source.pixels.width, 8 + 128 + 8 + 128 + 8);
+}
+
+// A tiny file claiming the largest image palvex reads, or more, fails at once in little
+// memory, as the conversion commands do.
+TEST(FitCommand, ImagesClaimedInAFewBytesAreRefusedQuickly) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  for (const char* name :
+       {"rgb-claims-16384x16384.png", "interlaced-rgb-claims-16384x16384.png",
+        "interlaced-palette-claims-16384x16384.png", "itxt-chunk-claims-gigabytes.png"}) {
+    WriteFile(work.File("huge.png"), ReadFile(DataFile(std::string("regressions/png/") + name)));
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult result = RunPalvex({"fit", "huge.png"}, dir);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result.exit_status, 1) << name;
+    EXPECT_TRUE(result.err.ends_with("Error... Failed to read huge.png\n")) << result.err;
+    EXPECT_LT(elapsed, std::chrono::seconds(kSanitized ? 5 : 1)) << name;
+    EXPECT_LT(result.peak_memory_kb, 200 * 1024) << name;
+  }
+  // Past the bound: refused from the header alone, with the conversion commands' line.
+  WriteFile(work.File("huge.png"),
+            WithSize(ReadFile(DataFile("regressions/png/rgb-claims-16384x16384.png")), 20000,
+                     20000));
+  const ProcessResult over = RunPalvex({"fit", "huge.png"}, dir);
+  EXPECT_EQ(over.exit_status, 1);
+  EXPECT_EQ(over.err,
+            "Error... Image size 20000x20000 is larger than 268435456 pixels\n"
+            "Error... Failed to read huge.png\n");
+}
+
+}  // namespace
+}  // namespace palvex::test

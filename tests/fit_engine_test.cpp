@@ -1,0 +1,301 @@
+#include "fit/fit_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fit/budget.h"
+#include "fit/quantize.h"
+#include "im0/encode_im0.h"
+#include "image/data_size.h"
+
+namespace palvex::fit {
+namespace {
+
+RgbImage Solid(int w, int h, Rgb8 c) {
+  RgbImage image{w, h, {}};
+  for (int i = 0; i < w * h; ++i) image.rgb.insert(image.rgb.end(), {c.r, c.g, c.b});
+  return image;
+}
+
+// A colourful icon-like picture: a dark ring, a red disc, a blue bar, soft edges, on white.
+RgbImage Drawing(int w, int h) {
+  RgbImage image = Solid(w, h, {255, 255, 255});
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const double dx = (x + 0.5) / w - 0.5, dy = (y + 0.5) / h - 0.5;
+      const double r = std::sqrt(dx * dx + dy * dy);
+      std::uint8_t* p = image.rgb.data() + (std::size_t(y) * w + x) * 3;
+      if (r < 0.2) {
+        p[0] = 220, p[1] = 30, p[2] = 40;
+      } else if (r < 0.45) {
+        const std::uint8_t v = static_cast<std::uint8_t>(40 + 400 * (r - 0.2));
+        p[0] = v, p[1] = v, p[2] = static_cast<std::uint8_t>(v + 10);
+      }
+      if (y > h * 3 / 4 && x > w / 5 && x < w * 4 / 5) p[0] = 30, p[1] = 80, p[2] = 200;
+    }
+  }
+  return image;
+}
+
+std::vector<Rgb8> Palette(const IndexedImage& image) {
+  std::vector<Rgb8> out;
+  for (std::int32_t c : image.palette) {
+    out.push_back({std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)});
+  }
+  return out;
+}
+
+TEST(Flatten, MixesStraightAlphaInSrgbRoundedToNearest) {
+  RgbaImage rgba{5, 1, {200, 0, 10, 128,  0, 0, 0, 1,  255, 255, 255, 0,  10, 10, 10, 254,
+                        100, 100, 100, 127}};
+  const RgbImage on_white = Flatten(rgba, {255, 255, 255});
+  EXPECT_EQ(on_white.rgb, (std::vector<std::uint8_t>{227, 127, 132, 254, 254, 254, 255, 255, 255,
+                                                      11, 11, 11, 178, 178, 178}));
+  const RgbImage on_color = Flatten(rgba, {0, 50, 200});
+  EXPECT_EQ(on_color.At(1, 0), (Rgb8{0, 50, 199}));
+  EXPECT_EQ(on_color.At(2, 0), (Rgb8{0, 50, 200}));
+  EXPECT_EQ(on_color.At(3, 0), (Rgb8{10, 10, 11}));
+  EXPECT_EQ(on_color.At(4, 0), (Rgb8{50, 75, 150}));
+}
+
+TEST(ChooseBackground, DarkOnlyWhenTheDrawingWouldVanishOnWhite) {
+  // Half the drawn pixels white-ish, the rest mid grey, the rest of the canvas transparent.
+  RgbaImage pale{4, 1, {250, 250, 250, 255,  255, 255, 255, 200,  128, 128, 128, 255,  0, 0, 0, 0}};
+  const BackgroundChoice dark = ChooseBackground(pale);
+  EXPECT_EQ(dark.color, (Rgb8{0, 0, 0}));
+  EXPECT_NE(dark.reason.find("67%"), std::string::npos) << dark.reason;
+
+  RgbaImage mostly_dark{4, 1, {250, 250, 250, 255,  40, 40, 40, 255,  30, 30, 200, 255,  0, 0, 0, 0}};
+  RgbaImage opaque{1, 1, {255, 255, 255, 255}};
+  for (const RgbaImage& image : {mostly_dark, opaque}) {
+    const BackgroundChoice choice = ChooseBackground(image);
+    EXPECT_EQ(choice.color, (Rgb8{255, 255, 255}));
+    EXPECT_EQ(choice.reason.find('\n'), std::string::npos);
+    EXPECT_EQ(choice.reason.rfind("white", 0), 0u) << choice.reason;
+  }
+}
+
+TEST(Resize, IntegerRatiosAverageWholeBlocksExactly) {
+  // 4x2 to 2x1: each output is the mean of a 2x2 block, halves rounded up.
+  RgbImage image{4, 2, {0, 0, 0,    1, 2, 255,  10, 10, 10,  20, 20, 20,
+                        0, 0, 0,    0, 0, 0,    30, 30, 30,  41, 41, 41}};
+  const RgbImage half = Resize(image, {2, 1});
+  EXPECT_EQ(half.rgb, (std::vector<std::uint8_t>{0, 1, 64, 25, 25, 25}));
+  // Only one axis divides: it is still a plain average along it.
+  RgbImage column{1, 3, {0, 0, 0, 90, 90, 90, 3, 3, 3}};
+  EXPECT_EQ(Resize(column, {1, 1}).rgb, (std::vector<std::uint8_t>{31, 31, 31}));
+}
+
+TEST(Resize, NeverEnlargesAndKeepsFlatAreasFlat) {
+  const RgbImage drawing = Drawing(24, 24);
+  const RgbImage same = Resize(drawing, {40, 30});
+  EXPECT_EQ(same.width, 24);
+  EXPECT_EQ(same.height, 24);
+  EXPECT_EQ(same.rgb, drawing.rgb);
+  // Any ratio, exact or not: weights sum to one, so a plain colour stays exactly itself.
+  const RgbImage flat = Solid(37, 23, {17, 200, 99});
+  for (Size size : {Size{23, 23}, Size{16, 10}, Size{5, 7}, Size{1, 1}, Size{36, 22}}) {
+    const RgbImage out = Resize(flat, size);
+    ASSERT_EQ(out.width, size.width);
+    ASSERT_EQ(out.height, size.height);
+    EXPECT_EQ(out.rgb, Solid(size.width, size.height, {17, 200, 99}).rgb);
+  }
+}
+
+TEST(Budget, LargestSizeKeepsTheAspectWithinAPixel) {
+  struct Case {
+    Size limit;
+    int colors;
+    std::int64_t budget;
+    Size expected;
+  };
+  const Case cases[] = {
+      {{32, 32}, 2, 85, {23, 23}},   {{256, 256}, 4, 85, {16, 16}}, {{16, 11}, 5, 85, {13, 9}},
+      {{16, 11}, 4, 85, {16, 11}},   {{64, 64}, 17, 85, {5, 5}},    {{10, 300}, 2, 85, {4, 140}},
+      {{8, 8}, 2, 85, {8, 8}},       {{64, 64}, 2, 255, {43, 43}},
+  };
+  for (const Case& c : cases) {
+    const auto size = LargestSize(c.limit, c.colors, c.budget);
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->width, c.expected.width) << c.limit.width << "x" << c.limit.height;
+    EXPECT_EQ(size->height, c.expected.height) << c.limit.width << "x" << c.limit.height;
+    EXPECT_LE(DataBytes(std::int64_t{size->width} * size->height, c.colors), c.budget);
+  }
+  EXPECT_FALSE(LargestSize({32, 32}, 30, 85).has_value());
+  EXPECT_EQ(MostColors({16, 16}, 85), 4);
+  EXPECT_EQ(MostColors({10, 10}, 85), 8);
+  EXPECT_EQ(MostColors({40, 40}, 85), 0);
+}
+
+// Every outcome is ready to encode and fits: across sizes, colour counts, budgets, dithering.
+TEST(FitImage, EveryOutcomeFitsTheBudgetAndEncodes) {
+  struct Case {
+    Size input;
+    std::int64_t budget;
+    std::optional<Size> size;
+    std::optional<int> colors;
+  };
+  const Case cases[] = {
+      {{64, 64}, 85, {}, {}},        {{256, 256}, 85, {}, {}},     {{16, 11}, 85, {}, {}},
+      {{24, 24}, 85, {}, {}},        {{100, 7}, 85, {}, {}},       {{3, 200}, 85, {}, {}},
+      {{64, 64}, 13, {}, {}},        {{64, 64}, 40, {}, {}},       {{64, 64}, 255, {}, {}},
+      {{64, 64}, 85, {}, 2},         {{64, 64}, 85, {}, 4},        {{64, 64}, 85, {}, 16},
+      {{64, 64}, 85, {}, 1},         {{32, 32}, 85, Size{10, 10}, {}},
+      {{32, 32}, 85, Size{23, 23}, {}}, {{32, 32}, 85, Size{16, 16}, 3},
+      {{32, 32}, 200, Size{16, 16}, 16},
+  };
+  for (Dither dither : {Dither::kNone, Dither::kDiffusion}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.input.width << "x" << c.input.height << " budget "
+                                        << c.budget);
+      FitOptions options;
+      options.budget = c.budget;
+      options.size = c.size;
+      options.colors = c.colors;
+      options.dither = dither;
+      std::string error;
+      auto outcome = FitImage(Drawing(c.input.width, c.input.height), options, error);
+      ASSERT_TRUE(outcome.has_value()) << error;
+      IndexedImage& image = outcome->image;
+      EXPECT_LE(DataSize(image), c.budget);
+      EXPECT_LE(image.width, c.input.width);
+      EXPECT_LE(image.height, c.input.height);
+      EXPECT_EQ(image.pixel_num, image.width * image.height);
+      EXPECT_EQ(image.pixels.size(), std::size_t(image.pixel_num));
+      EXPECT_EQ(image.used, std::vector<std::int32_t>(image.color_num, 1));
+      if (c.size) {
+        EXPECT_EQ(image.width, c.size->width);
+      }
+      if (c.colors) {
+        EXPECT_LE(image.color_num, *c.colors);
+      }
+      if (!c.size) {  // the aspect ratio within a pixel
+        EXPECT_LT(std::abs(std::int64_t{image.width} * c.input.height -
+                           std::int64_t{image.height} * c.input.width),
+                  std::max(c.input.width, c.input.height));
+      }
+      EXPECT_EQ(outcome->reference.width, image.width);
+      EXPECT_EQ(outcome->choice.find('\n'), std::string::npos);
+      EXPECT_FALSE(outcome->choice.empty());
+      const auto data = EncodeIm0(image);
+      ASSERT_TRUE(data.has_value());
+      EXPECT_EQ(std::int64_t(data->size()), DataSize(image));
+    }
+  }
+}
+
+TEST(FitImage, SameInputGivesTheSameOutcome) {
+  const RgbImage input = Drawing(48, 40);
+  for (Dither dither : {Dither::kNone, Dither::kDiffusion}) {
+    FitOptions options;
+    options.dither = dither;
+    std::string error;
+    const auto first = FitImage(input, options, error);
+    const auto second = FitImage(input, options, error);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->image.palette, second->image.palette);
+    EXPECT_EQ(first->image.pixels, second->image.pixels);
+    EXPECT_EQ(first->choice, second->choice);
+  }
+}
+
+TEST(FitImage, AnImageThatFitsComesOutUnchangedWithColoursInOrderOfFirstUse) {
+  RgbImage image = Solid(16, 11, {255, 255, 255});
+  for (int x = 0; x < 16; ++x) {
+    const std::size_t blue = (5 * 16 + x) * 3, red = (9 * 16 + x) * 3;
+    image.rgb[blue] = 0, image.rgb[blue + 1] = 56, image.rgb[blue + 2] = 168;
+    image.rgb[red] = 206, image.rgb[red + 1] = 17, image.rgb[red + 2] = 38;
+  }
+  for (std::optional<int> colors : {std::optional<int>{}, std::optional<int>{3}}) {
+    FitOptions options;
+    options.colors = colors;
+    std::string error;
+    const auto outcome = FitImage(image, options, error);
+    ASSERT_TRUE(outcome.has_value()) << error;
+    EXPECT_EQ(Palette(outcome->image),
+              (std::vector<Rgb8>{{255, 255, 255}, {0, 56, 168}, {206, 17, 38}}));
+    EXPECT_EQ(outcome->image.bit_num, 2);
+    EXPECT_EQ(outcome->image.width, 16);
+    EXPECT_EQ(outcome->reference.rgb, image.rgb);
+    EXPECT_EQ(outcome->mean_oklab_error, 0);
+    EXPECT_EQ(outcome->luma_ssim, 1);
+    for (int i = 0; i < 16 * 11; ++i) {
+      const Rgb8 c = Palette(outcome->image)[outcome->image.pixels[i]];
+      EXPECT_EQ(c, image.At(i % 16, i / 16));
+    }
+  }
+  // Asked for fewer colours than it has, it is quantized instead.
+  FitOptions two;
+  two.colors = 2;
+  std::string error;
+  const auto outcome = FitImage(image, two, error);
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(outcome->image.color_num, 2);
+}
+
+TEST(FitImage, RefusesWhatCannotBeMetInOneLine) {
+  struct Case {
+    std::int64_t budget;
+    std::optional<Size> size;
+    std::optional<int> colors;
+    const char* says;
+  };
+  const Case cases[] = {
+      {85, Size{33, 32}, {}, "larger than the image"},
+      {85, Size{0, 5}, {}, "no pixels"},
+      {85, {}, 0, "1 to 256"},
+      {85, {}, 257, "1 to 256"},
+      {12, {}, {}, "holds no image"},
+      {-1, {}, {}, "holds no image"},
+      {85, Size{16, 16}, 5, "more than the budget"},
+      {85, {}, 30, "more than the budget"},
+      {85, Size{30, 30}, {}, "more than the budget"},
+  };
+  for (const Case& c : cases) {
+    FitOptions options;
+    options.budget = c.budget;
+    options.size = c.size;
+    options.colors = c.colors;
+    std::string error;
+    EXPECT_FALSE(FitImage(Drawing(32, 32), options, error).has_value());
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_NE(error.rfind("Error", 0), 0u);
+  }
+  std::string error;
+  EXPECT_FALSE(FitImage(RgbImage{}, FitOptions{}, error).has_value());
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(Quantize, KeepsFewColoursExactlyAndWhiteWhenItMatters) {
+  const RgbImage drawing = Drawing(16, 16);
+  const Quantized few = Quantize(Solid(3, 3, {12, 34, 56}), 4, Dither::kNone);
+  EXPECT_EQ(few.palette, (std::vector<Rgb8>{{12, 34, 56}}));
+  EXPECT_EQ(few.indices, std::vector<std::int32_t>(9, 0));
+
+  // A white background is the most common colour: its entry is exactly white.
+  for (int colors : {2, 3, 4, 8}) {
+    const Quantized q = Quantize(drawing, colors, Dither::kNone);
+    EXPECT_LE(q.palette.size(), std::size_t(colors));
+    EXPECT_EQ(q.palette.front(), (Rgb8{255, 255, 255})) << colors;
+    // In order of first use: the first pixel (a white corner) takes entry 0.
+    EXPECT_EQ(q.indices.front(), 0);
+  }
+}
+
+TEST(FitImage, OneColourImageUsesOneBitAtTheLargestSize) {
+  std::string error;
+  const auto outcome = FitImage(Solid(64, 64, {9, 9, 9}), FitOptions{}, error);
+  ASSERT_TRUE(outcome.has_value()) << error;
+  EXPECT_EQ(outcome->image.color_num, 1);
+  EXPECT_EQ(outcome->image.width, 24);  // 9 + 3 + 576 / 8 = 84 bytes
+  EXPECT_LE(DataSize(outcome->image), 85);
+}
+
+}  // namespace
+}  // namespace palvex::fit
