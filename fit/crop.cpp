@@ -39,21 +39,3 @@ std::optional<Crop> CropMargin(const RgbImage& image, Size size) {
 }
 
 }  // namespace palvex::fit
-
-namespace palvex::fit {
-
-RgbImage CropOrResize(const RgbImage& image, Size size, std::optional<Crop>* crop) {
-  std::optional<Crop> cut = CropMargin(image, size);
-  if (!cut) {
-    if (crop) crop->reset();
-    return Resize(image, size);
-  }
-  RgbImage out = cut->image;
-  if (crop) {
-    cut->image = {};  // only the place is wanted
-    *crop = std::move(cut);
-  }
-  return out;
-}
-
-}  // namespace palvex::fit

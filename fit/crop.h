@@ -20,11 +20,3 @@ struct Crop {
 std::optional<Crop> CropMargin(const RgbImage& image, Size size);
 
 }  // namespace palvex::fit
-
-namespace palvex::fit {
-
-// What the fit shows at `size`: the margin cut away when that is enough, else the image resized.
-// `crop`, when given, is set to where the cut was made, or nullopt for a resize.
-RgbImage CropOrResize(const RgbImage& image, Size size, std::optional<Crop>* crop = nullptr);
-
-}  // namespace palvex::fit

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fit/budget.h"
-#include "fit/crop.h"
+#include "fit/shrink.h"
 #include "fit/fit_image.h"
 #include "fit/quality.h"
 #include "fit/quantize.h"
@@ -25,7 +25,7 @@ struct Candidate {
   RgbImage reference;
   Quantized quantized;
   RgbImage result;
-  std::optional<Crop> crop;  // where the margin was cut away, when the image was not scaled
+  Placement placement;  // how the reference stands for the input
 };
 
 std::string Format(const char* format, auto... args) {
@@ -34,13 +34,13 @@ std::string Format(const char* format, auto... args) {
   return line;
 }
 
-std::string Describe(Size size, std::size_t colors, bool cropped = false) {
+std::string Describe(Size size, std::size_t colors, bool unscaled = false) {
   return Format("%dx%d with %zu colour%s%s", size.width, size.height, colors,
-                colors == 1 ? "" : "s", cropped ? " (margin cut, drawing not scaled)" : "");
+                colors == 1 ? "" : "s", unscaled ? " (lines cut, not scaled)" : "");
 }
 
 std::string Describe(const Candidate& c) {
-  return Describe(c.size, c.quantized.palette.size(), c.crop.has_value());
+  return Describe(c.size, c.quantized.palette.size(), !c.placement.resampled);
 }
 
 RgbImage Render(const Quantized& q, Size size) {
@@ -55,8 +55,8 @@ RgbImage Render(const Quantized& q, Size size) {
 }
 
 Candidate Make(const RgbImage& input, Size size, int colors, Dither dither) {
-  Candidate c{size, colors, {}, {}, {}, std::nullopt};
-  c.reference = CropOrResize(input, size, &c.crop);
+  Candidate c{size, colors, {}, {}, {}, {}};
+  c.reference = Shrink(input, size, &c.placement);
   c.quantized = Quantize(c.reference, colors, dither);
   c.result = Render(c.quantized, size);
   return c;
@@ -104,9 +104,9 @@ FitOutcome Outcome(Candidate c, std::string choice) {
 
 // How close a candidate looks to the input when both are shown in one frame. A scaled result
 // is resampled into the frame (smoothly, as the eye blends enlarged pixels), a cut one is first
-// put back in its place on the margin. The near frame is the input's own size up to 64x64
+// put back on the input's grid. The near frame is the input's own size up to 32x32
 // pixels (beyond, the largest candidate's), so that the measure stays fast.
-constexpr std::int64_t kLargestFrame = 64 * 64;
+constexpr std::int64_t kLargestFrame = 32 * 32;
 
 struct Score {
   double error = 0;
@@ -114,23 +114,9 @@ struct Score {
   double value = 0;  // lower is better
 };
 
-RgbImage Shown(const Candidate& c, const RgbImage& input, Size frame) {
-  if (!c.crop) return Resample(c.result, frame);
-  RgbImage canvas = input;
-  const std::uint8_t* margin = input.rgb.data();
-  for (std::size_t i = 0; i < canvas.rgb.size(); i += 3) {
-    std::copy(margin, margin + 3, canvas.rgb.begin() + static_cast<std::ptrdiff_t>(i));
-  }
-  for (int y = 0; y < c.size.height; ++y) {
-    std::copy_n(c.result.rgb.begin() + std::ptrdiff_t(y) * c.size.width * 3, c.size.width * 3,
-                canvas.rgb.begin() +
-                    (std::ptrdiff_t(y + c.crop->y) * input.width + c.crop->x) * 3);
-  }
-  return Resample(canvas, frame);
-}
-
 Score ScoreIn(const Candidate& c, const RgbImage& input, const RgbImage& frame_reference) {
-  const RgbImage shown = Shown(c, input, {frame_reference.width, frame_reference.height});
+  const RgbImage shown =
+      ShowInFrame(c.result, c.placement, input, {frame_reference.width, frame_reference.height});
   Score s{MeanOklabError(frame_reference, shown), LumaSsim(frame_reference, shown), 0};
   s.value = kErrorWeight * s.error + (1 - s.ssim);
   return s;
@@ -177,7 +163,7 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
     if (auto colors = ColorsInOrder(image, 256, &indices)) {
       const int count = static_cast<int>(colors->size());
       if ((!options.colors || *options.colors >= count) && DataBytes(own_pixels, count) <= budget) {
-        Candidate c{own, count, image, {std::move(*colors), std::move(indices)}, image, std::nullopt};
+        Candidate c{own, count, image, {std::move(*colors), std::move(indices)}, image, {}};
         return Outcome(std::move(c), Format("the image as it is: %s fits in %lld bytes",
                                             Describe(own, count).c_str(),
                                             static_cast<long long>(budget)));

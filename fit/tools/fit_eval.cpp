@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "fit/crop.h"
+#include "fit/shrink.h"
 #include "fit/fit_image.h"
 #include "fit/quality.h"
 #include "fit/quantize.h"
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     const RgbImage flat = Flatten(rgba, {255, 255, 255});
     for (auto [side, colors] : {std::pair{16, 4}, std::pair{23, 2}}) {
       const Size size{std::min(side, flat.width), std::min(side, flat.height)};
-      const RgbImage reference = CropOrResize(flat, size);
+      const RgbImage reference = Shrink(flat, size);
       const auto start = std::chrono::steady_clock::now();
       const Quantized q = Quantize(reference, colors, dither);
       quantize_seconds +=
