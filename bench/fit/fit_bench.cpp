@@ -532,14 +532,16 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
         if (Exists(place) || Exists(place + ".failed") || !queued.insert(per.ref_hash).second) continue;
         missing.push_back(per.ref_hash);
       }
-      for (std::size_t first = 0; first < missing.size(); first += 200) {
+      // Small batches for a slow peer, so that an interrupted run keeps most of its work.
+      const std::size_t batch = kPeers[p].slow ? 10 : 200;
+      for (std::size_t first = 0; first < missing.size(); first += batch) {
         Job job;
         job.args = kPeers[p].tool_is_convert ? Args{mogrify, "-path", batch_dir} : Args{pngquant};
         for (const std::string& option : kPeers[p].options) {
           job.args.push_back(option == "{N}" ? std::to_string(kRecipes[r].colors) : option);
         }
         if (!kPeers[p].tool_is_convert) job.args.insert(job.args.end(), {"--force", "--ext", "-" + id + ".png", "--"});
-        for (std::size_t k = first; k < missing.size() && k < first + 200; ++k) {
+        for (std::size_t k = first; k < missing.size() && k < first + batch; ++k) {
           const std::string ref = work + "/ref/" + missing[k];
           job.args.push_back(ref + ".png");
           const std::string made = kPeers[p].tool_is_convert ? batch_dir + "/" + missing[k] + ".png"
