@@ -1,0 +1,1033 @@
+// The fitting benchmark: the quality of `palvex fit` beside the tools a user would reach for
+// by hand, and its speed beside one of them.
+//
+//   bench_fit quality PALVEX ICON_LIST WORK_DIR OUT_DIR
+//   bench_fit speed PALVEX ICON_256 ICON_64 WORK_DIR
+//
+// quality: ICON_LIST holds PNG paths, one a line; the square RGBA ones of 16, 22, 24 and 32
+// pixels are kept, one per distinct content ("mono" when the path says "symbolic", "drawn" when
+// the file name starts with "drawn-"). For each icon and recipe the reference is the icon
+// flattened on white and resized to the recipe's size with palvex's own functions, written as
+// an RGB PNG; the peers run on that file, palvex's engine on the flattened icon. Peers' outputs
+// are cached in WORK_DIR keyed by the reference's bytes, so a rerun redoes only palvex.
+// Writes OUT_DIR/fit-table.md (the summary, also printed) and OUT_DIR/fit-raw.tsv.
+//
+// speed: palvex and ImageMagick alternately on the same files, medians of per-round ratios.
+//
+// Environment: BENCH_JOBS (default 2) processes or threads at once; BENCH_LIMIT keeps only the
+// first N icons (a quick try); BENCH_REPS (default 21) speed rounds; CONVERT and PNGQUANT the
+// peers' programs (default /usr/bin/convert, /usr/bin/pngquant).
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fit/fit_image.h"
+#include "fit/quality.h"
+#include "im0/encode_im0.h"
+#include "png_io.h"
+
+extern char** environ;
+
+namespace {
+
+using palvex::IndexedImage;
+using palvex::RgbaImage;
+using palvex::fit::RgbImage;
+using Args = std::vector<std::string>;
+
+// Progress on standard error, with the seconds since the start.
+void Progress(const std::string& text) {
+  static const auto start = std::chrono::steady_clock::now();
+  std::fprintf(stderr, "[%6.1f s] %s\n",
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+               text.c_str());
+}
+
+int EnvInt(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : fallback;
+}
+
+std::string EnvString(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+std::string Hash(const std::string& bytes) {  // FNV-1a, 64 bits
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+// ---- Processes -------------------------------------------------------------------------------
+
+pid_t Spawn(const Args& args, const std::string& out_path = "/dev/null") {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+struct RunResult {
+  double seconds = 0;
+  int status = -1;
+};
+
+RunResult Run(const Args& args, const std::string& out_path = "/dev/null") {
+  RunResult result;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = Spawn(args, out_path);
+  if (pid < 0) return result;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+struct Job {
+  Args args;
+  std::string temp, final;  // on success, temp is renamed to final (when final is given)
+  bool ok = false;
+  // A batch's outputs: each one made is moved to its place, each one missing is marked failed.
+  std::vector<std::pair<std::string, std::string>> outputs;
+};
+
+void Collect(const Job& job) {
+  for (const auto& [made, place] : job.outputs) {
+    if (!Exists(made) || std::rename(made.c_str(), place.c_str()) != 0) {
+      std::ofstream(place + ".failed") << "no output\n";
+    }
+  }
+}
+
+// Runs the jobs, at most `parallel` at once.
+void RunJobs(std::vector<Job>& jobs, int parallel) {
+  std::map<pid_t, std::size_t> running;
+  std::size_t next = 0, done = 0;
+  while (done < jobs.size()) {
+    while (next < jobs.size() && static_cast<int>(running.size()) < parallel) {
+      const pid_t pid = Spawn(jobs[next].args);
+      if (pid < 0) {
+        ++done;
+      } else {
+        running[pid] = next;
+      }
+      ++next;
+    }
+    if (running.empty()) continue;
+    int status = 0;
+    const pid_t pid = wait(&status);
+    auto it = running.find(pid);
+    if (it == running.end()) continue;
+    Job& job = jobs[it->second];
+    job.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && Exists(job.temp);
+    if (job.ok && !job.final.empty()) job.ok = std::rename(job.temp.c_str(), job.final.c_str()) == 0;
+    Collect(job);
+    running.erase(it);
+    if (++done % 100 == 0) Progress(std::to_string(done) + " of " + std::to_string(jobs.size()) + " runs");
+  }
+}
+
+// ---- Images ----------------------------------------------------------------------------------
+
+RgbImage Colors(const IndexedImage& image) {
+  RgbImage out{image.width, image.height, {}};
+  out.rgb.reserve(std::size_t(image.width) * image.height * 3);
+  for (std::int32_t index : image.pixels) {
+    const std::int32_t c = image.palette[index];
+    out.rgb.insert(out.rgb.end(), {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)});
+  }
+  return out;
+}
+
+int CountColors(const RgbImage& image) {
+  std::set<std::uint32_t> colors;
+  for (std::size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+    colors.insert((image.rgb[i] << 16) | (image.rgb[i + 1] << 8) | image.rgb[i + 2]);
+  }
+  return static_cast<int>(colors.size());
+}
+
+// Bytes of IM0 data as palvex would write them; -1 when it cannot be encoded.
+long Im0Bytes(IndexedImage image) {
+  const auto data = palvex::EncodeIm0(image);
+  return data ? static_cast<long>(data->size()) : -1;
+}
+
+// ---- Statistics ------------------------------------------------------------------------------
+
+double Quantile(std::vector<double> values, double q) {  // linear between order statistics
+  if (values.empty()) return NAN;
+  std::sort(values.begin(), values.end());
+  const double at = q * (values.size() - 1);
+  const std::size_t low = static_cast<std::size_t>(at);
+  const std::size_t high = std::min(low + 1, values.size() - 1);
+  return values[low] + (values[high] - values[low]) * (at - low);
+}
+
+double Median(std::vector<double> values) { return Quantile(std::move(values), 0.5); }
+
+std::string Format(const char* format, double a, double b = 0, double c = 0) {
+  char text[128];
+  std::snprintf(text, sizeof text, format, a, b, c);
+  return text;
+}
+
+// ---- The quality run -------------------------------------------------------------------------
+
+struct Recipe {
+  std::string name;
+  int size;
+  int colors;
+};
+const Recipe kRecipes[] = {{"16x16, 4 colours", 16, 4}, {"23x23, 2 colours", 23, 2}};
+
+struct Peer {
+  std::string name;
+  std::string id;  // in cache file names
+  bool tool_is_convert;
+  Args options;    // {N} stands for the colour count
+  bool two_colours_only;
+  bool slow = false;  // runs on a sample of the references only (BENCH_SLOW_EVERY)
+};
+
+const Peer kPeers[] = {
+    {"ImageMagick +dither", "im", true, {"+dither", "-colors", "{N}"}, false},
+    // About 3 s a 16x16 file here (wall clock; 140 MB touched), against 0.04 s without dither.
+    {"ImageMagick FloydSteinberg", "imfs", true, {"-dither", "FloydSteinberg", "-colors", "{N}"},
+     false, true},
+    {"ImageMagick -quantize Lab +dither", "imlab", true,
+     {"-quantize", "Lab", "+dither", "-colors", "{N}"}, false},
+    {"ImageMagick -monochrome", "immono", true, {"-monochrome"}, true},
+    {"pngquant --nofs", "pq", false, {"{N}", "--nofs"}, false},
+    {"pngquant (dithered)", "pqfs", false, {"{N}"}, false},
+};
+constexpr int kPeerCount = sizeof kPeers / sizeof kPeers[0];
+// Tools after the peers in a result row: palvex, and palvex with error diffusion.
+constexpr int kPalvex = kPeerCount, kPalvexDiffusion = kPeerCount + 1, kToolCount = kPeerCount + 2;
+
+std::string ToolName(int tool) {
+  return tool < kPeerCount ? kPeers[tool].name
+         : tool == kPalvex ? "palvex fit"
+                           : "palvex fit --dither diffusion";
+}
+
+// Whether a peer runs on this reference: every one, or for a slow peer one in BENCH_SLOW_EVERY
+// (default 8) chosen by the reference's hash, so that the sample stays the same from run to run.
+int SlowEvery() { return EnvInt("BENCH_SLOW_EVERY", 8); }
+bool Sampled(int peer, const std::string& hash) {
+  return !kPeers[peer].slow || std::stoull(hash.substr(8), nullptr, 16) % SlowEvery() == 0;
+}
+
+bool Applies(int tool, const Recipe& recipe) {
+  return tool >= kPeerCount || !kPeers[tool].two_colours_only || recipe.colors == 2;
+}
+
+struct Measured {
+  bool ok = false;
+  double error = 0, ssim = 0;
+  int colors = 0;
+};
+
+struct Icon {
+  std::string path;
+  bool mono = false, drawn = false;
+  int size = 0;
+  // Per recipe: whether it applies (never enlarging), the reference's file and hash, results.
+  struct PerRecipe {
+    bool applies = false;
+    std::string ref_path, ref_hash;
+    RgbImage ref;
+    bool ref_matches_engine = true;  // the diffusion fit quantized the same picture
+    bool ref_is_resize = true;
+    long im0_bytes = 0;
+    RgbImage palvex_result;
+    Measured tools[kToolCount];
+  } recipes[2];
+  std::string fit_error;
+  // The auto search.
+  bool auto_ok = false;
+  long auto_bytes = 0;
+  int auto_width = 0, auto_height = 0, auto_colors = 0;
+  std::string auto_choice;
+  RgbImage auto_result;
+};
+
+// The two measures worked out again here from their definitions, to check the engine's: mean
+// OKLab distance x100, and SSIM of Rec. 601 luma over a 7-tap Gaussian window (sigma 1.5)
+// clipped to the image and renormalised.
+double OklabL(double r, double g, double b, double out[3]) {
+  auto lin = [](double c) {
+    c /= 255;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  r = lin(r), g = lin(g), b = lin(b);
+  const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
+  const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
+  const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
+  out[0] = 0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s;
+  out[1] = 1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s;
+  out[2] = 0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s;
+  return out[0];
+}
+
+double CheckError(const RgbImage& a, const RgbImage& b) {
+  double sum = 0;
+  const std::size_t n = std::size_t(a.width) * a.height;
+  for (std::size_t i = 0; i < n; ++i) {
+    double p[3], q[3];
+    OklabL(a.rgb[3 * i], a.rgb[3 * i + 1], a.rgb[3 * i + 2], p);
+    OklabL(b.rgb[3 * i], b.rgb[3 * i + 1], b.rgb[3 * i + 2], q);
+    sum += std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                     (p[2] - q[2]) * (p[2] - q[2]));
+  }
+  return 100 * sum / n;
+}
+
+double CheckSsim(const RgbImage& a, const RgbImage& b) {
+  const int w = a.width, h = a.height;
+  auto luma = [](const RgbImage& image, int x, int y) {
+    const std::uint8_t* p = image.rgb.data() + (std::size_t(y) * image.width + x) * 3;
+    return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+  };
+  const double c1 = 6.5025, c2 = 58.5225;
+  double total = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      double sw = 0, sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+      for (int v = std::max(0, y - 3); v <= std::min(h - 1, y + 3); ++v) {
+        for (int u = std::max(0, x - 3); u <= std::min(w - 1, x + 3); ++u) {
+          const double wt = std::exp(-((u - x) * (u - x) + (v - y) * (v - y)) / 4.5);
+          const double la = luma(a, u, v), lb = luma(b, u, v);
+          sw += wt, sa += wt * la, sb += wt * lb;
+          saa += wt * la * la, sbb += wt * lb * lb, sab += wt * la * lb;
+        }
+      }
+      const double ma = sa / sw, mb = sb / sw;
+      const double va = saa / sw - ma * ma, vb = sbb / sw - mb * mb, cab = sab / sw - ma * mb;
+      total += (2 * ma * mb + c1) * (2 * cab + c2) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
+    }
+  }
+  return total / (double(w) * h);
+}
+
+std::atomic<long> measured{0};
+std::atomic<long> measure_disagreements{0};
+
+Measured Measure(const RgbImage& ref, const RgbImage& result) {
+  Measured m;
+  if (result.width != ref.width || result.height != ref.height) return m;
+  m.ok = true;
+  m.error = palvex::fit::MeanOklabError(ref, result);
+  m.ssim = palvex::fit::LumaSsim(ref, result);
+  m.colors = CountColors(result);
+  ++measured;
+  if (std::fabs(m.error - CheckError(ref, result)) > 1e-6 ||
+      std::fabs(m.ssim - CheckSsim(ref, result)) > 1e-6) {
+    ++measure_disagreements;
+  }
+  return m;
+}
+
+// Everything the engine does for one icon; runs on worker threads.
+void FitIcon(Icon& icon, const RgbaImage& rgba, const std::string& work, std::size_t number) {
+  const RgbImage flat = palvex::fit::Flatten(rgba, {255, 255, 255});
+  for (int r = 0; r < 2; ++r) {
+    const Recipe& recipe = kRecipes[r];
+    Icon::PerRecipe& per = icon.recipes[r];
+    per.applies = icon.size >= recipe.size;
+    if (!per.applies) continue;
+    // The reference is what the engine quantized: Resize's result, or the icon with a plain
+    // margin cut away when that is enough (then every tool gets the same, sharper picture).
+    palvex::fit::FitOptions options;
+    options.size = palvex::fit::Size{recipe.size, recipe.size};
+    options.colors = recipe.colors;
+    std::string error;
+    const auto plain = palvex::fit::FitImage(flat, options, error);
+    const RgbImage resized = palvex::fit::Resize(flat, {recipe.size, recipe.size});
+    per.ref = plain ? plain->reference : resized;
+    per.ref_is_resize = per.ref.rgb == resized.rgb;
+    if (per.ref.width != recipe.size || per.ref.height != recipe.size) {
+      icon.fit_error = "reference of " + std::to_string(per.ref.width) + "x" +
+                       std::to_string(per.ref.height);
+      per.applies = false;
+      continue;
+    }
+    // Named by content: the peers' outputs are kept under the same name.
+    const std::string temp = work + "/ref/new-" + std::to_string(r) + "-" + std::to_string(number) + ".png";
+    bench::WriteRgb(temp, per.ref);
+    per.ref_hash = Hash(ReadFile(temp));
+    per.ref_path = work + "/ref/" + per.ref_hash + ".png";
+    std::rename(temp.c_str(), per.ref_path.c_str());
+    for (const auto dither : {palvex::fit::Dither::kNone, palvex::fit::Dither::kDiffusion}) {
+      options.dither = dither;
+      const auto outcome = palvex::fit::FitImage(flat, options, error);
+      const int tool = dither == palvex::fit::Dither::kNone ? kPalvex : kPalvexDiffusion;
+      if (!outcome) {
+        icon.fit_error = error;
+        continue;
+      }
+      const RgbImage result = Colors(outcome->image);
+      per.tools[tool] = Measure(per.ref, result);
+      per.ref_matches_engine = per.ref_matches_engine && outcome->reference.rgb == per.ref.rgb;
+      if (tool == kPalvex) {
+        per.im0_bytes = Im0Bytes(outcome->image);
+        per.palvex_result = result;
+      }
+    }
+  }
+  std::string error;
+  const auto outcome = palvex::fit::FitImage(flat, palvex::fit::FitOptions{}, error);
+  if (outcome) {
+    icon.auto_ok = true;
+    icon.auto_bytes = Im0Bytes(outcome->image);
+    icon.auto_width = outcome->image.width;
+    icon.auto_height = outcome->image.height;
+    icon.auto_colors = outcome->image.color_num;
+    icon.auto_choice = outcome->choice;
+    icon.auto_result = Colors(outcome->image);
+  } else if (icon.fit_error.empty()) {
+    icon.fit_error = "auto: " + error;
+  }
+}
+
+// Whether this palvex has a working `fit`: it must fit the given icon into a PNG.
+bool ProgramFits(const std::string& palvex, const std::string& icon, const std::string& work) {
+  const std::string out = work + "/probe.png";
+  std::remove(out.c_str());
+  return Run({palvex, "fit", "-q", "--format", "png", "-o", out, icon}).status == 0 && Exists(out);
+}
+
+std::vector<Icon> GatherIcons(const std::string& list_path, int limit) {
+  std::vector<Icon> icons;
+  std::set<std::string> seen;
+  std::istringstream list(ReadFile(list_path));
+  std::string path;
+  while (std::getline(list, path)) {
+    int width = 0, height = 0, color_type = 0;
+    if (!bench::PeekHeader(path, width, height, color_type)) continue;
+    if (color_type != 6 || width != height ||
+        (width != 16 && width != 22 && width != 24 && width != 32)) {
+      continue;
+    }
+    if (!seen.insert(Hash(ReadFile(path))).second) continue;
+    Icon icon;
+    icon.path = path;
+    icon.size = width;
+    icon.mono = path.find("symbolic") != std::string::npos;
+    const std::size_t slash = path.rfind('/');
+    icon.drawn = path.compare(slash == std::string::npos ? 0 : slash + 1, 6, "drawn-") == 0;
+    icons.push_back(std::move(icon));
+  }
+  if (limit < static_cast<int>(icons.size())) {  // a quick try: spread over the whole list
+    std::vector<Icon> some;
+    for (int k = 0; k < limit; ++k) some.push_back(icons[std::size_t(k) * icons.size() / limit]);
+    icons = std::move(some);
+  }
+  return icons;
+}
+
+// The groups a summary row covers.
+struct Group {
+  std::string name;
+  bool (*member)(const Icon&);
+};
+const Group kGroups[] = {
+    {"colour", [](const Icon& i) { return !i.mono; }},
+    {"mono", [](const Icon& i) { return i.mono; }},
+    {"drawn colour", [](const Icon& i) { return i.drawn && !i.mono; }},
+    {"drawn mono", [](const Icon& i) { return i.drawn && i.mono; }},
+};
+
+int Quality(const std::string& palvex, const std::string& list, const std::string& work,
+            const std::string& out_dir) {
+  const int jobs = EnvInt("BENCH_JOBS", 2);
+  const std::string convert = EnvString("CONVERT", "/usr/bin/convert");
+  const std::string pngquant = EnvString("PNGQUANT", "/usr/bin/pngquant");
+  const std::string mogrify = EnvString("MOGRIFY", "/usr/bin/mogrify");
+  for (const char* sub : {"/ref", "/cache", "/tmp", "/bin"}) mkdir((work + sub).c_str(), 0755);
+
+  std::vector<Icon> icons = GatherIcons(list, EnvInt("BENCH_LIMIT", 1 << 30));
+  Progress(std::to_string(icons.size()) + " distinct icons; fitting");
+
+  // Palvex's engine, in this process, on worker threads.
+  {
+    std::vector<RgbaImage> pixels(icons.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < jobs; ++t) {
+      workers.emplace_back([&] {
+        for (std::size_t i; (i = next++) < icons.size();) {
+          if (!bench::ReadRgba(icons[i].path, pixels[i])) {
+            icons[i].fit_error = "unreadable";
+            continue;
+          }
+          FitIcon(icons[i], pixels[i], work, i);
+          pixels[i] = RgbaImage{};
+        }
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
+  }
+
+  // The peers, on the reference files, cached by the reference's bytes. ImageMagick's mogrify
+  // and pngquant each take a batch of files a process, so that starting them does not dominate;
+  // a sample is checked against one convert run a file below.
+  std::vector<Job> peer_jobs;
+  for (int r = 0; r < 2; ++r) {
+    for (int p = 0; p < kPeerCount; ++p) {
+      if (!Applies(p, kRecipes[r])) continue;
+      const std::string id = kPeers[p].id + std::to_string(kRecipes[r].colors);
+      const std::string cache = work + "/cache/" + id, batch_dir = work + "/tmp/" + id;
+      mkdir(cache.c_str(), 0755);
+      mkdir(batch_dir.c_str(), 0755);
+      std::set<std::string> queued;
+      std::vector<std::string> missing;
+      for (const Icon& icon : icons) {
+        const Icon::PerRecipe& per = icon.recipes[r];
+        if (!per.applies) continue;
+        if (!Sampled(p, per.ref_hash)) continue;
+        const std::string place = cache + "/" + per.ref_hash + ".png";
+        if (Exists(place) || Exists(place + ".failed") || !queued.insert(per.ref_hash).second) continue;
+        missing.push_back(per.ref_hash);
+      }
+      // Small batches for a slow peer, so that an interrupted run keeps most of its work.
+      const std::size_t batch = kPeers[p].slow ? 10 : 200;
+      for (std::size_t first = 0; first < missing.size(); first += batch) {
+        Job job;
+        job.args = kPeers[p].tool_is_convert ? Args{mogrify, "-path", batch_dir} : Args{pngquant};
+        for (const std::string& option : kPeers[p].options) {
+          job.args.push_back(option == "{N}" ? std::to_string(kRecipes[r].colors) : option);
+        }
+        if (!kPeers[p].tool_is_convert) job.args.insert(job.args.end(), {"--force", "--ext", "-" + id + ".png", "--"});
+        for (std::size_t k = first; k < missing.size() && k < first + batch; ++k) {
+          const std::string ref = work + "/ref/" + missing[k];
+          job.args.push_back(ref + ".png");
+          const std::string made = kPeers[p].tool_is_convert ? batch_dir + "/" + missing[k] + ".png"
+                                                              : ref + "-" + id + ".png";
+          std::remove(made.c_str());
+          job.outputs.push_back({made, cache + "/" + missing[k] + ".png"});
+        }
+        job.temp = "/";  // a batch's own status says little: its outputs are collected one by one
+        peer_jobs.push_back(std::move(job));
+      }
+    }
+  }
+  Progress(std::to_string(peer_jobs.size()) + " peer batches to run (the rest cached)");
+  RunJobs(peer_jobs, jobs);
+
+  Progress("peers done");
+  // The batches must give what one `convert ref.png OPTIONS out.png` (or one pngquant run) gives.
+  int sample_same = 0, sample_runs = 0;
+  for (int r = 0; r < 2; ++r) {
+    for (int p = 0; p < kPeerCount; ++p) {
+      if (!Applies(p, kRecipes[r])) continue;
+      const std::string id = kPeers[p].id + std::to_string(kRecipes[r].colors);
+      for (std::size_t i = 0, taken = 0; i < icons.size() && taken < 3; i += kPeers[p].slow ? 1 : 97) {
+        const Icon::PerRecipe& per = icons[i].recipes[r];
+        if (!per.applies || !Sampled(p, per.ref_hash)) continue;
+        ++taken;
+        const std::string out = work + "/tmp/single-" + id + ".png";
+        std::remove(out.c_str());
+        Args args = kPeers[p].tool_is_convert ? Args{convert, per.ref_path} : Args{pngquant};
+        for (const std::string& option : kPeers[p].options) {
+          args.push_back(option == "{N}" ? std::to_string(kRecipes[r].colors) : option);
+        }
+        if (kPeers[p].tool_is_convert) args.push_back(out);
+        else args.insert(args.end(), {"--force", "--output", out, "--", per.ref_path});
+        Run(args);
+        RgbImage single, batched;
+        ++sample_runs;
+        const bool made = bench::ReadRgb(out, single);
+        const bool cached = bench::ReadRgb(work + "/cache/" + id + "/" + per.ref_hash + ".png", batched);
+        sample_same += made == cached && (!made || single.rgb == batched.rgb);
+      }
+    }
+  }
+
+  // The palvex program, when it has `fit`: its PNG must hold the engine's very pixels.
+  const bool program_fits = !icons.empty() && ProgramFits(palvex, icons[0].path, work);
+  std::vector<Job> program_jobs;
+  std::vector<std::pair<std::size_t, int>> program_of;  // icon, recipe (2: auto)
+  if (program_fits) {
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+      for (int r = 0; r < 3; ++r) {
+        if (r < 2 && (!icons[i].recipes[r].applies || !icons[i].recipes[r].tools[kPalvex].ok)) continue;
+        if (r == 2 && !icons[i].auto_ok) continue;
+        const std::string out = work + "/bin/" + std::to_string(r) + "-" + std::to_string(i) + ".png";
+        std::remove(out.c_str());
+        Args args = {palvex, "fit", "-q", "--format", "png", "-o", out};
+        if (r < 2) {
+          const std::string size = std::to_string(kRecipes[r].size);
+          args.insert(args.end(), {"--size", size + "x" + size, "--colors",
+                                   std::to_string(kRecipes[r].colors)});
+        }
+        args.push_back(icons[i].path);
+        program_jobs.push_back({args, out, "", false, {}});
+        program_of.push_back({i, r});
+      }
+    }
+    Progress(std::to_string(program_jobs.size()) + " runs of palvex fit");
+    RunJobs(program_jobs, jobs);
+  }
+  int program_same = 0, program_differs = 0, program_failed = 0;
+  std::vector<std::string> program_examples;
+  for (std::size_t j = 0; j < program_jobs.size(); ++j) {
+    const auto [i, r] = program_of[j];
+    RgbImage got;
+    if (!program_jobs[j].ok || !bench::ReadRgb(program_jobs[j].temp, got)) {
+      ++program_failed;
+      if (program_examples.size() < 5) program_examples.push_back("failed: " + icons[i].path);
+      continue;
+    }
+    const RgbImage& expected = r < 2 ? icons[i].recipes[r].palvex_result : icons[i].auto_result;
+    if (got.width == expected.width && got.rgb == expected.rgb) {
+      ++program_same;
+    } else {
+      ++program_differs;
+      if (program_examples.size() < 5) program_examples.push_back("differs: " + icons[i].path);
+    }
+  }
+
+  Progress("measuring");
+  // Read the peers' outputs back and measure them.
+  int peer_failed[2][kPeerCount] = {}, peer_fewer[2][kPeerCount] = {};
+  for (Icon& icon : icons) {
+    for (int r = 0; r < 2; ++r) {
+      Icon::PerRecipe& per = icon.recipes[r];
+      if (!per.applies) continue;
+      for (int p = 0; p < kPeerCount; ++p) {
+        if (!Applies(p, kRecipes[r]) || !Sampled(p, per.ref_hash)) continue;
+        const std::string final = work + "/cache/" + kPeers[p].id +
+                                  std::to_string(kRecipes[r].colors) + "/" + per.ref_hash + ".png";
+        RgbImage result;
+        if (Exists(final) && bench::ReadRgb(final, result)) per.tools[p] = Measure(per.ref, result);
+        if (!per.tools[p].ok) ++peer_failed[r][p];
+        else if (per.tools[p].colors < std::min(kRecipes[r].colors, CountColors(per.ref))) ++peer_fewer[r][p];
+        if (per.tools[p].ok && per.tools[p].colors > kRecipes[r].colors) {
+          per.tools[p].ok = false;  // over the colour count: not a fit for the recipe
+          ++peer_failed[r][p];
+        }
+      }
+    }
+  }
+
+  // Raw rows.
+  {
+    std::ofstream raw(out_dir + "/fit-raw.tsv");
+    raw << "icon\tkind\tsource\tsize\trecipe\ttool\tdE_OK\tSSIM\tcolours\n";
+    for (const Icon& icon : icons) {
+      for (int r = 0; r < 2; ++r) {
+        if (!icon.recipes[r].applies) continue;
+        for (int t = 0; t < kToolCount; ++t) {
+          const Measured& m = icon.recipes[r].tools[t];
+          if (!Applies(t, kRecipes[r])) continue;
+          raw << icon.path << '\t' << (icon.mono ? "mono" : "colour") << '\t'
+              << (icon.drawn ? "drawn" : "theme") << '\t' << icon.size << '\t' << kRecipes[r].name
+              << '\t' << ToolName(t) << '\t';
+          if (m.ok) raw << Format("%.4f\t%.5f\t", m.error, m.ssim) << m.colors << '\n';
+          else raw << "-\t-\t-\n";
+        }
+      }
+    }
+  }
+
+  // The summary.
+  std::ostringstream md;
+  int counts[2][2][5] = {};  // mono, drawn, size index
+  auto size_index = [](int s) { return s == 16 ? 0 : s == 22 ? 1 : s == 24 ? 2 : 3; };
+  int unreadable = 0;
+  for (const Icon& icon : icons) {
+    if (icon.fit_error == "unreadable") {
+      ++unreadable;
+      continue;
+    }
+    ++counts[icon.mono][icon.drawn][size_index(icon.size)];
+    ++counts[icon.mono][icon.drawn][4];
+  }
+  md << "### Icons\n\n| kind | from the themes (16 / 22 / 24 / 32 px) | drawn by bench/fit |\n"
+        "|---|---|---|\n";
+  for (int mono = 0; mono < 2; ++mono) {
+    md << "| " << (mono ? "mono (symbolic)" : "colour") << " | " << counts[mono][0][4] << " ("
+       << counts[mono][0][0] << " / " << counts[mono][0][1] << " / " << counts[mono][0][2]
+       << " / " << counts[mono][0][3] << ") | " << counts[mono][1][4] << " ("
+       << counts[mono][1][0] << " / " << counts[mono][1][1] << " / " << counts[mono][1][2]
+       << " / " << counts[mono][1][3] << ") |\n";
+  }
+  md << "\nThe 16x16 recipe uses every icon; the 23x23 one only those of 24 and 32 px, since "
+        "fitting never enlarges.";
+  if (unreadable) md << " " << unreadable << " file(s) could not be read and were left out.";
+  md << "\n";
+
+  auto values = [&](int r, int g, int t, bool ssim) {
+    std::vector<double> v;
+    for (const Icon& icon : icons) {
+      const Icon::PerRecipe& per = icon.recipes[r];
+      if (!per.applies || !kGroups[g].member(icon) || !per.tools[t].ok) continue;
+      v.push_back(ssim ? per.tools[t].ssim : per.tools[t].error);
+    }
+    return v;
+  };
+  auto cell = [&](const std::vector<double>& v, bool ssim) {
+    if (v.empty()) return std::string("-");
+    return Format(ssim ? "%.3f / %.3f / %.3f" : "%.2f / %.2f / %.2f", Quantile(v, 0.1),
+                  Quantile(v, 0.5), Quantile(v, 0.9));
+  };
+
+  md << "\n### Quality: p10 / median / p90 (dE_OK lower is better, SSIM higher is better)\n";
+  struct Verdict {
+    std::string line;
+    bool met;
+  };
+  std::vector<Verdict> verdicts;
+  for (int r = 0; r < 2; ++r) {
+    md << "\n| " << kRecipes[r].name << " | colour dE_OK | colour SSIM | mono dE_OK | mono SSIM |\n"
+       << "|---|---|---|---|---|\n";
+    int best_error[4], best_ssim[4];
+    for (int g = 0; g < 4; ++g) {
+      best_error[g] = best_ssim[g] = -1;
+      double e = INFINITY, s = -INFINITY;
+      for (int p = 0; p < kPeerCount; ++p) {
+        if (!Applies(p, kRecipes[r]) || kPeers[p].slow) continue;  // the best among full runs
+        const auto ve = values(r, g, p, false), vs = values(r, g, p, true);
+        if (ve.empty()) continue;
+        if (Median(ve) < e) e = Median(ve), best_error[g] = p;
+        if (Median(vs) > s) s = Median(vs), best_ssim[g] = p;
+      }
+    }
+    for (int t = 0; t < kToolCount; ++t) {
+      if (!Applies(t, kRecipes[r])) continue;
+      md << "| " << ToolName(t);
+      if (t < kPeerCount && kPeers[t].slow) {
+        md << " (" << values(r, 0, t, false).size() << " + " << values(r, 1, t, false).size()
+           << " icons, 1 in " << SlowEvery() << ")";
+      }
+      for (int g = 0; g < 2; ++g) {
+        md << " | " << cell(values(r, g, t, false), false) << (best_error[g] == t ? " (best)" : "");
+        md << " | " << cell(values(r, g, t, true), true) << (best_ssim[g] == t ? " (best)" : "");
+      }
+      md << " |\n";
+    }
+    // Peers that refused or gave fewer colours than they were allowed.
+    std::string notes;
+    for (int p = 0; p < kPeerCount; ++p) {
+      if (!Applies(p, kRecipes[r])) continue;
+      if (peer_failed[r][p]) notes += " " + kPeers[p].name + " gave no usable result on " +
+                                      std::to_string(peer_failed[r][p]) + " icon(s);";
+      if (peer_fewer[r][p]) notes += " " + kPeers[p].name + " used fewer colours than allowed on " +
+                                     std::to_string(peer_fewer[r][p]) + ";";
+    }
+    if (!notes.empty()) md << "\n" << notes.substr(1) << "\n";
+
+    md << "\n| " << kRecipes[r].name
+       << " | best peer, median dE_OK | palvex / best (target <= 0.80) | best peer, median SSIM "
+          "| palvex (target >= best) | icons where palvex dE_OK <= every peer's (target >= 90%) "
+          "| <= the best peer recipe's |\n|---|---|---|---|---|---|---|\n";
+    for (int g = 0; g < 4; ++g) {
+      const auto pe = values(r, g, kPalvex, false), ps = values(r, g, kPalvex, true);
+      if (pe.empty() || best_error[g] < 0) continue;
+      const double be = Median(values(r, g, best_error[g], false));
+      const double bs = Median(values(r, g, best_ssim[g], true));
+      const double ratio = Median(pe) / be;
+      int n = 0, beats_all = 0, beats_best = 0;
+      for (const Icon& icon : icons) {
+        const Icon::PerRecipe& per = icon.recipes[r];
+        if (!per.applies || !kGroups[g].member(icon) || !per.tools[kPalvex].ok) continue;
+        ++n;
+        double least = INFINITY;
+        for (int p = 0; p < kPeerCount; ++p) {
+          if (Applies(p, kRecipes[r]) && per.tools[p].ok) least = std::min(least, per.tools[p].error);
+        }
+        const double mine = per.tools[kPalvex].error;
+        beats_all += mine <= least + 1e-9;
+        const Measured& b = per.tools[best_error[g]];
+        beats_best += !b.ok || mine <= b.error + 1e-9;
+      }
+      const double share_all = 100.0 * beats_all / n, share_best = 100.0 * beats_best / n;
+      md << "| " << kGroups[g].name << " (" << n << ") | " << Format("%.2f", be) << " ("
+         << kPeers[best_error[g]].name << ") | " << Format("%.2f / %.2f = %.2f", Median(pe), be, ratio)
+         << " | " << Format("%.3f", bs) << " (" << kPeers[best_ssim[g]].name << ") | "
+         << Format("%.3f", Median(ps)) << (Median(ps) >= bs ? " (met)" : " (missed)") << " | "
+         << Format("%.1f%%", share_all) << " | " << Format("%.1f%%", share_best) << " |\n";
+      if (g < 2) {
+        const std::string where = kRecipes[r].name + ", " + kGroups[g].name;
+        verdicts.push_back({where + ": median dE_OK ratio " + Format("%.2f", ratio) + " (<= 0.80)",
+                            ratio <= 0.8});
+        verdicts.push_back({where + ": median SSIM " + Format("%.3f vs %.3f", Median(ps), bs) + " (>=)",
+                            Median(ps) >= bs});
+        verdicts.push_back({where + ": palvex dE_OK <= every peer's on " +
+                                Format("%.1f%%", share_all) + " of icons (>= 90%)",
+                            share_all >= 90});
+      }
+    }
+
+    // Error diffusion against none, palvex only.
+    md << "\nError diffusion (" << kRecipes[r].name << "): ";
+    for (int g = 0; g < 2; ++g) {
+      int n = 0, ssim_lower = 0, error_lower = 0;
+      for (const Icon& icon : icons) {
+        const Icon::PerRecipe& per = icon.recipes[r];
+        if (!per.applies || !kGroups[g].member(icon) || !per.tools[kPalvex].ok ||
+            !per.tools[kPalvexDiffusion].ok) {
+          continue;
+        }
+        ++n;
+        ssim_lower += per.tools[kPalvexDiffusion].ssim < per.tools[kPalvex].ssim - 1e-9;
+        error_lower += per.tools[kPalvexDiffusion].error < per.tools[kPalvex].error - 1e-9;
+      }
+      if (n == 0) continue;
+      md << kGroups[g].name << ": median dE_OK "
+         << Format("%.2f with, %.2f without", Median(values(r, g, kPalvexDiffusion, false)),
+                   Median(values(r, g, kPalvex, false)))
+         << ", median SSIM "
+         << Format("%.3f with, %.3f without", Median(values(r, g, kPalvexDiffusion, true)),
+                   Median(values(r, g, kPalvex, true)))
+         << "; diffusion lowered SSIM on " << ssim_lower << " of " << n << " icons and dE_OK on "
+         << error_lower << ". ";
+    }
+    md << "\n";
+  }
+
+  // Budget and the auto search.
+  int over = 0, checked = 0, fit_failed = 0, engine_ref_differs = 0, cropped[2] = {0, 0};
+  std::map<std::string, int> choices[2];
+  int auto_over = 0, auto_failed = 0;
+  std::vector<std::string> failures;
+  for (const Icon& icon : icons) {
+    if (icon.fit_error == "unreadable") continue;
+    for (int r = 0; r < 2; ++r) {
+      const Icon::PerRecipe& per = icon.recipes[r];
+      if (!per.applies) continue;
+      if (!per.tools[kPalvex].ok) {
+        ++fit_failed;
+        if (failures.size() < 5) failures.push_back(icon.path + ": " + icon.fit_error);
+        continue;
+      }
+      ++checked;
+      over += per.im0_bytes < 0 || per.im0_bytes > 85;
+      engine_ref_differs += !per.ref_matches_engine;
+      cropped[r] += !per.ref_is_resize;
+    }
+    if (!icon.auto_ok) {
+      ++auto_failed;
+      if (failures.size() < 5) failures.push_back(icon.path + ": " + icon.fit_error);
+      continue;
+    }
+    auto_over += icon.auto_bytes < 0 || icon.auto_bytes > 85;
+    ++choices[icon.mono][std::to_string(icon.auto_width) + "x" + std::to_string(icon.auto_height) +
+                         ", " + std::to_string(icon.auto_colors) + " colours"];
+  }
+  md << "\n### Budget (85 bytes) and the automatic choice\n\nFixed recipes: " << checked
+     << " fits, " << over << " over the budget, " << fit_failed << " refused by the engine. Auto: "
+     << (icons.size() - unreadable - auto_failed) << " fits, " << auto_over << " over the budget, "
+     << auto_failed << " refused.";
+  md << " The reference (what every tool was given) was the icon with a plain margin cut away, "
+        "not Resize's result, on "
+     << cropped[0] << " icons at 16x16 and " << cropped[1] << " at 23x23.";
+  if (engine_ref_differs) {
+    md << " With diffusion the engine quantized another picture on " << engine_ref_differs
+       << " fits.";
+  }
+  md << "\n";
+  for (const std::string& failure : failures) md << "\n    " << failure;
+  if (!failures.empty()) md << "\n";
+  md << "\n| auto choice | colour icons | mono icons |\n|---|---|---|\n";
+  std::map<std::string, std::pair<int, int>> merged;
+  for (int mono = 0; mono < 2; ++mono) {
+    for (const auto& [choice, n] : choices[mono]) (mono ? merged[choice].second : merged[choice].first) += n;
+  }
+  std::vector<std::pair<std::string, std::pair<int, int>>> sorted(merged.begin(), merged.end());
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+    return a.second.first + a.second.second > b.second.first + b.second.second;
+  });
+  for (const auto& [choice, n] : sorted) md << "| " << choice << " | " << n.first << " | " << n.second << " |\n";
+
+  md << "\n### The palvex program against the engine\n\n";
+  if (!program_fits) {
+    md << "`palvex fit` is not built in this tree yet: only the engine's calls were measured.\n";
+  } else {
+    md << "`palvex fit --format png` on the original icon gave the engine's very pixels in "
+       << program_same << " of " << program_jobs.size() << " runs (fixed recipes and auto); "
+       << program_differs << " differed, " << program_failed << " failed.\n";
+    for (const std::string& e : program_examples) md << "\n    " << e;
+    if (!program_examples.empty()) md << "\n";
+  }
+
+  md << "\nPeers ran in batches (ImageMagick's mogrify, pngquant with many files); on a sample of "
+     << sample_runs << " references, one run a file gave the same pixels " << sample_same
+     << " times.\n";
+  md << "\nThe engine's MeanOklabError and LumaSsim agreed with this benchmark's own code "
+        "(within 1e-6) on " << measured - measure_disagreements << " of " << measured
+     << " measured results.\n";
+
+  md << "\n### Targets\n\n";
+  for (const Verdict& v : verdicts) md << "- " << (v.met ? "met" : "MISSED") << ": " << v.line << "\n";
+  md << "- " << (over == 0 && auto_over == 0 && fit_failed == 0 && auto_failed == 0 ? "met" : "MISSED")
+     << ": every icon within 85 bytes (" << over + auto_over << " over, "
+     << fit_failed + auto_failed << " not fitted)\n";
+
+  const std::string text = md.str();
+  std::ofstream(out_dir + "/fit-table.md") << text;
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return 0;
+}
+
+// ---- The speed run ---------------------------------------------------------------------------
+
+double LibrarySeconds(const std::string& path, const palvex::fit::FitOptions& options) {
+  const auto start = std::chrono::steady_clock::now();
+  RgbaImage rgba;
+  std::string error;
+  if (!bench::ReadRgba(path, rgba)) return NAN;
+  const auto outcome = palvex::fit::FitImage(palvex::fit::Flatten(rgba, {255, 255, 255}), options, error);
+  if (!outcome) return NAN;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int Speed(const std::string& palvex, const std::string& icon256, const std::string& icon64,
+          const std::string& work) {
+  const int reps = EnvInt("BENCH_REPS", 21);
+  const std::string convert = EnvString("CONVERT", "/usr/bin/convert");
+  const bool program_fits = ProgramFits(palvex, icon64, work);
+  palvex::fit::FitOptions fixed;
+  fixed.size = palvex::fit::Size{16, 16};
+  fixed.colors = 4;
+
+  struct Contestant {
+    std::string name;
+    Args args;       // a process; empty for a library call
+    palvex::fit::FitOptions options;
+    std::string input;
+    std::vector<double> seconds;
+    int failures = 0;
+  };
+  std::vector<Contestant> contestants = {
+      {"convert -background white -flatten -resize 16x16 +dither -colors 4 (256 px)",
+       {convert, icon256, "-background", "white", "-flatten", "-resize", "16x16", "+dither",
+        "-colors", "4", work + "/speed-im.png"}, {}, icon256, {}, 0},
+      {"palvex fit --size 16x16 --colors 4 --format png (256 px)",
+       {palvex, "fit", "-q", "--size", "16x16", "--colors", "4", "--format", "png", "-o",
+        work + "/speed-fixed.png", icon256}, {}, icon256, {}, 0},
+      {"palvex fit, automatic (256 px)", {palvex, "fit", "-q", "-o", work + "/speed-auto.txt", icon256},
+       {}, icon256, {}, 0},
+      {"palvex fit, automatic (64 px)", {palvex, "fit", "-q", "-o", work + "/speed-64.txt", icon64},
+       {}, icon64, {}, 0},
+      {"palvex --version", {palvex, "--version"}, {}, "", {}, 0},
+      {"library: read, Flatten, FitImage 16x16/4 (256 px)", {}, fixed, icon256, {}, 0},
+      {"library: read, Flatten, FitImage automatic (256 px)", {}, {}, icon256, {}, 0},
+      {"library: read, Flatten, FitImage automatic (64 px)", {}, {}, icon64, {}, 0},
+  };
+  const std::size_t n = contestants.size();
+  for (int r = 0; r < reps; ++r) {
+    for (std::size_t k = 0; k < n; ++k) {
+      Contestant& c = contestants[(r + k) % n];
+      if (!c.args.empty() && c.args[0] == palvex && c.args[1] == "fit" && !program_fits) continue;
+      double seconds = NAN;
+      if (c.args.empty()) {
+        seconds = LibrarySeconds(c.input, c.options);
+      } else {
+        const RunResult run = Run(c.args);
+        if (run.status == 0) seconds = run.seconds;
+      }
+      if (std::isnan(seconds)) ++c.failures;
+      c.seconds.push_back(seconds);
+    }
+  }
+  std::printf("Speed: %d rounds, each program once a round, the first one rotating; medians.\n\n", reps);
+  std::printf("| run | median time |\n|---|---|\n");
+  for (const Contestant& c : contestants) {
+    if (c.seconds.empty()) {
+      std::printf("| %s | not run (no `palvex fit` in this build) |\n", c.name.c_str());
+    } else if (c.failures) {
+      std::printf("| %s | failed %d of %zu times |\n", c.name.c_str(), c.failures, c.seconds.size());
+    } else {
+      std::printf("| %s | %.4f s |\n", c.name.c_str(), Median(c.seconds));
+    }
+  }
+  auto ratio = [&](std::size_t a, std::size_t b) {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < contestants[a].seconds.size() && i < contestants[b].seconds.size(); ++i) {
+      if (!std::isnan(contestants[a].seconds[i]) && !std::isnan(contestants[b].seconds[i])) {
+        r.push_back(contestants[a].seconds[i] / contestants[b].seconds[i]);
+      }
+    }
+    return r.empty() ? NAN : Median(r);
+  };
+  std::printf("\n");
+  const double fixed_ratio = ratio(1, 0), auto_ratio = ratio(2, 0), library_ratio = ratio(5, 0);
+  if (!std::isnan(fixed_ratio)) {
+    std::printf("- %s: palvex fit 16x16/4 / convert = %.2f (target < 1)\n",
+                fixed_ratio < 1 ? "met" : "MISSED", fixed_ratio);
+  }
+  if (!std::isnan(auto_ratio)) {
+    std::printf("- palvex fit automatic / convert = %.2f (same 256 px file)\n", auto_ratio);
+  }
+  if (!std::isnan(library_ratio)) {
+    std::printf("- library call 16x16/4 / convert process = %.2f\n", library_ratio);
+  }
+  const double auto64 = contestants[3].seconds.empty() || contestants[3].failures
+                            ? NAN : Median(contestants[3].seconds);
+  const double auto64_library = contestants[7].failures ? NAN : Median(contestants[7].seconds);
+  if (!std::isnan(auto64)) {
+    std::printf("- %s: automatic search of a 64 px icon, whole process %.4f s (target < 0.1 s)\n",
+                auto64 < 0.1 ? "met" : "MISSED", auto64);
+  }
+  if (!std::isnan(auto64_library)) {
+    std::printf("- %s: automatic search of a 64 px icon, library call %.4f s (target < 0.1 s)\n",
+                auto64_library < 0.1 ? "met" : "MISSED", auto64_library);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "quality" && argc == 6) return Quality(argv[2], argv[3], argv[4], argv[5]);
+  if (mode == "speed" && argc == 6) return Speed(argv[2], argv[3], argv[4], argv[5]);
+  std::fprintf(stderr,
+               "usage: bench_fit quality PALVEX ICON_LIST WORK_DIR OUT_DIR\n"
+               "       bench_fit speed PALVEX ICON_256 ICON_64 WORK_DIR\n");
+  return 2;
+}
