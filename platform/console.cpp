@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console_stream.h"
 #include "platform/wide_text.h"
 
 namespace palvex::platform {
@@ -13,19 +14,11 @@ namespace {
 std::FILE* out_stream = nullptr;
 std::FILE* err_stream = nullptr;
 
-std::FILE* Target(Stream stream) {
-  if (stream == Stream::kOut) return out_stream != nullptr ? out_stream : stdout;
-  return err_stream != nullptr ? err_stream : stderr;
-}
-
 }  // namespace
 
-void WriteBytes(Stream stream, std::string_view bytes) {
-  std::FILE* target = Target(stream);
-  // Whatever went to standard output before an error line goes out first, so that the two
-  // stay in order when they share a terminal or a file.
-  if (stream == Stream::kErr) std::fflush(Target(Stream::kOut));
-  std::fwrite(bytes.data(), 1, bytes.size(), target);
+std::FILE* ConsoleStream(Stream stream) {
+  if (stream == Stream::kOut) return out_stream != nullptr ? out_stream : stdout;
+  return err_stream != nullptr ? err_stream : stderr;
 }
 
 void Print(Stream stream, const wchar_t* format, ...) {
