@@ -457,11 +457,13 @@ TEST(CommandLine, WriteFailuresEndTheRun) {
     std::string err;
   };
   const Case cases[] = {
+#ifndef _WIN32  // Windows has no device that is always full
       {{"p2d", "-o", "/dev/full", "in.png"}, "Error... Failed to write /dev/full\n"},
       {{"p2h", "-o", "/dev/full", "in.png"}, "Error... Failed to write /dev/full\n"},
       {{"p2c", "-o", "/dev/full", "in.png"}, "Error... Failed to write /dev/full\n"},
       {{"d2p", "-o", "/dev/full", "dec.txt"}, "Error... Decode dec.txt -> /dev/full failed\n"},
       {{"h2p", "-o", "/dev/full", "hex.txt"}, "Error... Decode hex.txt -> /dev/full failed\n"},
+#endif
       {{"p2d", "-o", "no/such/dir.txt", "in.png"},
        "Error... File no/such/dir.txt cannot be opened\nError... Failed to write no/such/dir.txt\n"},
       {{"d2p", "-o", "no/such/dir.png", "dec.txt"},
@@ -541,6 +543,10 @@ TEST(CommandLine, LibpngLineComesBeforeTheReadFailure) {
 }
 
 TEST(CommandLine, PathsAreOpenedAndPrintedByteForByte) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names files in UTF-16: bytes that are not UTF-8 name no file there "
+                  "(NonAsciiPathsAreOpenedConvertedAndNamed covers the characters)";
+#endif
   const ExampleDir dir;
   const std::string utf8_png = "Bild-\xc3\xa4\xe2\x82\xac.png";  // a-umlaut, euro sign
   const std::string utf8_txt = "Ausgabe-\xf0\x9f\x98\x80.txt";     // a four-byte character
