@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cwchar>
 #include <string>
@@ -28,13 +29,14 @@ void Print(Stream stream, const wchar_t* format, ...) {
     va_start(arguments, format);
     const int length = std::vswprintf(buffer.data(), buffer.size(), format, arguments);
     va_end(arguments);
-    if (length >= 0) {
+    if (length >= 0 && static_cast<std::size_t>(length) < buffer.size()) {
       WriteBytes(stream, EncodeBytes(std::wstring_view(buffer.data(), length)));
       return;
     }
-    // vswprintf reports a full buffer only as failure; try again with more room.
+    // A full buffer shows as failure (glibc) or as the length the text needs (mingw-w64's
+    // C99 formatting); try again with more room.
     if (buffer.size() >= (std::size_t{1} << 24)) return;
-    buffer.resize(buffer.size() * 4);
+    buffer.resize(std::max(buffer.size() * 4, static_cast<std::size_t>(length) + 1));
   }
 }
 
