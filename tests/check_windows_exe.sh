@@ -2,7 +2,8 @@
 # Checks the Windows build of palvex from the Linux side:
 #   - palvex.exe imports no DLL but Windows' own (libpng, zlib and the C++ runtime are in it);
 #   - run through EMULATOR (Wine), it makes the outputs kept in examples/ byte for byte, the
-#     command files' dates aside, and prints what Linux prints, with "\r\n" line ends.
+#     command files' dates aside, and prints what Linux prints, with "\r\n" line ends;
+#   - on a console it shows non-ASCII paths as they are.
 #
 #   tests/check_windows_exe.sh PALVEX_EXE OBJDUMP EMULATOR...
 set -euo pipefail
@@ -55,5 +56,27 @@ for icon in heart_rgb tick_palette; do
   [ "$(without_date "$examples/$icon.cmd")" = "$(without_date "$icon.cmd")" ] ||
     fail "$icon.cmd differs from examples/ (dates aside)"
 done
-[ "$failures" -eq 0 ] || exit 1
 echo "palvex.exe makes examples/ byte for byte"
+
+# On a console palvex writes UTF-16 text to the console itself. Wine gives a program a
+# console only when it runs on a terminal; script(1) provides one, and Wine's console shows
+# the text on it in UTF-8. Bytes written to the console as they are would show in its code
+# page instead. (Wine's console shows a character beyond U+FFFF as two U+FFFD: a limit of
+# the console cells, not of what palvex writes.)
+if command -v script >/dev/null; then
+  icon=$'\xe5\x9b\xbe\xe6\xa0\x87.png'      # 图标.png
+  missing=$'\xc3\xa9t\xc3\xa9-\xe6\x97\xa0.png'  # été-无.png
+  cp heart_rgb.png "$icon"
+  printf -v command '%q ' "${emulator[@]}" ./palvex.exe p2h -o out.hex "$icon"
+  printf -v second '%q ' "${emulator[@]}" ./palvex.exe s "$missing"
+  shown=$(LANG=C.UTF-8 script -qec "$command; $second" /dev/null </dev/null | tr -d '\r' || true)
+  for line in "Convert $icon -> out.hex" "Error... File $missing cannot be opened" \
+              "Failed to read $missing"; do
+    [[ $shown == *"$line"* ]] || fail "the console does not show '$line': $shown"
+  done
+  cmp -s out.hex "$examples/heart_rgb.hex" || fail "p2h from $icon differs from examples/"
+  [ "$failures" -eq 0 ] && echo "the console shows non-ASCII paths as they are"
+else
+  echo "script(1) is missing: the console is not checked"
+fi
+[ "$failures" -eq 0 ] || exit 1

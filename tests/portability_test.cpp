@@ -4,19 +4,12 @@
 // files ("rb", "wb") in binary mode. Each case states both platforms' bytes.
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#endif
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "image/image_converter.h"
-#include "platform/console.h"
-#include "platform/wide_text.h"
 #include "test_support.h"
 
 namespace palvex::test {
@@ -139,35 +132,10 @@ TEST(Portability, TextModeReadingOfIm0Text) {
   }
 }
 
-#ifdef _WIN32
-// 4. On a console the text goes to the console as UTF-16, so that characters outside the
-//    console's code page show as they are.
-TEST(Portability, ConsoleShowsEveryCharacter) {
-  if (GetConsoleWindow() == nullptr && !AllocConsole()) GTEST_SKIP() << "no console to be had";
-  HANDLE screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                            CONSOLE_TEXTMODE_BUFFER, nullptr);
-  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
-  // Standard output becomes the fresh screen, through a descriptor of the runtime.
-  std::fflush(stdout);
-  const int saved = _dup(_fileno(stdout));
-  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(screen), 0);
-  ASSERT_GE(descriptor, 0);
-  _dup2(descriptor, _fileno(stdout));
-  const std::wstring text = L"Convert \u56fe\u6807.png -> \u00e9moji-\U0001F600.txt";
-  platform::Print(platform::Stream::kOut, L"%ls\n", text.c_str());
-  std::fflush(stdout);
-  std::wstring shown(text.size(), L'\0');
-  DWORD read = 0;
-  ReadConsoleOutputCharacterW(screen, shown.data(), static_cast<DWORD>(shown.size()), COORD{0, 0},
-                              &read);
-  _dup2(saved, _fileno(stdout));
-  _close(saved);
-  _close(descriptor);
-  shown.resize(read);
-  EXPECT_EQ(shown, text);
-}
-#endif
+// 4. On a console the text goes to the console as UTF-16 (WriteConsoleW), so that characters
+//    outside the console's code page show as they are: tests/check_windows_exe.sh runs
+//    palvex.exe on a terminal for that, since Wine gives a console only to a program that
+//    runs on one.
 
 }  // namespace
 }  // namespace palvex::test
