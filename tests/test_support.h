@@ -92,7 +92,9 @@ struct ProcessResult {
   std::string raw_out;
   std::string raw_err;
   int exit_status = -1;  // -1 when the process did not exit normally
-  long peak_memory_kb = 0;  // the process's largest resident set (working set on Windows)
+  // The process's largest resident set; on Windows its peak working set, which Wine reports
+  // as 0, so that checks of memory bind only on Linux and on Windows itself.
+  long peak_memory_kb = 0;
 };
 
 // Runs the palvex binary in `directory` with `arguments` after entry 0, which is `program_name`
