@@ -1,10 +1,12 @@
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cwchar>
 #include <string>
 #include <vector>
 
+#include "platform/console_stream.h"
 #include "platform/wide_text.h"
 
 namespace palvex::platform {
@@ -13,19 +15,11 @@ namespace {
 std::FILE* out_stream = nullptr;
 std::FILE* err_stream = nullptr;
 
-std::FILE* Target(Stream stream) {
-  if (stream == Stream::kOut) return out_stream != nullptr ? out_stream : stdout;
-  return err_stream != nullptr ? err_stream : stderr;
-}
-
 }  // namespace
 
-void WriteBytes(Stream stream, std::string_view bytes) {
-  std::FILE* target = Target(stream);
-  // Whatever went to standard output before an error line goes out first, so that the two
-  // stay in order when they share a terminal or a file.
-  if (stream == Stream::kErr) std::fflush(Target(Stream::kOut));
-  std::fwrite(bytes.data(), 1, bytes.size(), target);
+std::FILE* ConsoleStream(Stream stream) {
+  if (stream == Stream::kOut) return out_stream != nullptr ? out_stream : stdout;
+  return err_stream != nullptr ? err_stream : stderr;
 }
 
 void Print(Stream stream, const wchar_t* format, ...) {
@@ -35,13 +29,14 @@ void Print(Stream stream, const wchar_t* format, ...) {
     va_start(arguments, format);
     const int length = std::vswprintf(buffer.data(), buffer.size(), format, arguments);
     va_end(arguments);
-    if (length >= 0) {
+    if (length >= 0 && static_cast<std::size_t>(length) < buffer.size()) {
       WriteBytes(stream, EncodeBytes(std::wstring_view(buffer.data(), length)));
       return;
     }
-    // vswprintf reports a full buffer only as failure; try again with more room.
+    // A full buffer shows as failure (glibc) or as the length the text needs (mingw-w64's
+    // C99 formatting); try again with more room.
     if (buffer.size() >= (std::size_t{1} << 24)) return;
-    buffer.resize(buffer.size() * 4);
+    buffer.resize(std::max(buffer.size() * 4, static_cast<std::size_t>(length) + 1));
   }
 }
 

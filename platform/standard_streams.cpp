@@ -2,7 +2,7 @@
 
 namespace palvex::platform {
 
-// POSIX streams carry bytes unchanged.
+// POSIX streams carry bytes as they are.
 std::FILE* BinaryStandardInput() { return stdin; }
 std::FILE* BinaryStandardOutput() { return stdout; }
 

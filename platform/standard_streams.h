@@ -4,8 +4,8 @@
 
 namespace palvex::platform {
 
-// Standard input and output set up for binary data (a PNG in or out): where the C runtime
-// translates line ends on these streams, the translation is turned off first.
+// Standard input and output set to carry bytes unchanged, for image data piped in or out.
+// On Windows this switches the stream out of text mode for the rest of the run.
 std::FILE* BinaryStandardInput();
 std::FILE* BinaryStandardOutput();
 

@@ -39,26 +39,7 @@ std::size_t DecodeOne(std::string_view bytes, char32_t& code_point) {
   return length;
 }
 
-}  // namespace
-
-std::wstring DecodeBytes(std::string_view bytes) {
-  std::wstring text;
-  text.reserve(bytes.size());
-  while (!bytes.empty()) {
-    char32_t code_point = 0;
-    std::size_t length = DecodeOne(bytes, code_point);
-    if (length == 0) {
-      code_point = kEscapeBase + static_cast<unsigned char>(bytes[0]);
-      length = 1;
-    }
-    text.push_back(static_cast<wchar_t>(code_point));
-    bytes.remove_prefix(length);
-  }
-  return text;
-}
-
-void AppendEncoded(std::string& out, wchar_t character) {
-  const auto code_point = static_cast<std::uint32_t>(character);
+void AppendCodePoint(std::string& out, std::uint32_t code_point) {
   if (code_point < 0x80) {
     out.push_back(static_cast<char>(code_point));
   } else if (code_point >= kEscapeBase + 0x80 && code_point <= kEscapeBase + 0xFF) {
@@ -80,10 +61,51 @@ void AppendEncoded(std::string& out, wchar_t character) {
   }
 }
 
+}  // namespace
+
+std::wstring DecodeBytes(std::string_view bytes) {
+  std::wstring text;
+  text.reserve(bytes.size());
+  while (!bytes.empty()) {
+    char32_t code_point = 0;
+    std::size_t length = DecodeOne(bytes, code_point);
+    if (length == 0) {
+      code_point = kEscapeBase + static_cast<unsigned char>(bytes[0]);
+      length = 1;
+    }
+    if (sizeof(wchar_t) == 2 && code_point >= 0x10000) {
+      // A 16-bit wchar_t holds the character as a surrogate pair.
+      code_point -= 0x10000;
+      text.push_back(static_cast<wchar_t>(0xD800 + (code_point >> 10)));
+      text.push_back(static_cast<wchar_t>(0xDC00 + (code_point & 0x3FF)));
+    } else {
+      text.push_back(static_cast<wchar_t>(code_point));
+    }
+    bytes.remove_prefix(length);
+  }
+  return text;
+}
+
+void AppendEncoded(std::string& out, wchar_t character) {
+  AppendCodePoint(out, static_cast<std::uint32_t>(character));
+}
+
 std::string EncodeBytes(std::wstring_view text) {
   std::string bytes;
   bytes.reserve(text.size());
-  for (wchar_t character : text) AppendEncoded(bytes, character);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto code_point = static_cast<std::uint32_t>(text[i]);
+    // With a 16-bit wchar_t, characters above U+FFFF come as surrogate pairs.
+    if (sizeof(wchar_t) == 2 && code_point >= 0xD800 && code_point <= 0xDBFF &&
+        i + 1 < text.size()) {
+      const auto low = static_cast<std::uint32_t>(text[i + 1]);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        code_point = 0x10000 + ((code_point - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    AppendCodePoint(bytes, code_point);
+  }
   return bytes;
 }
 

@@ -9,10 +9,13 @@ namespace palvex::platform {
 // DecodeBytes reads well-formed UTF-8 as characters and keeps every other byte as the lone
 // surrogate U+DC00 + byte, which well-formed UTF-8 never yields; EncodeBytes reverses both,
 // so EncodeBytes(DecodeBytes(b)) == b for every byte string b, whatever the locale.
+// Where wchar_t has 16 bits (Windows), characters above U+FFFF are surrogate pairs, as in the
+// system's own wide strings, and EncodeBytes turns such a pair into the one character's UTF-8.
 std::wstring DecodeBytes(std::string_view bytes);
 std::string EncodeBytes(std::wstring_view text);
 
-// Appends the bytes of one character to out (see EncodeBytes).
+// Appends the bytes of one wchar_t to out (see EncodeBytes); half a surrogate pair is taken
+// alone.
 void AppendEncoded(std::string& out, wchar_t character);
 
 }  // namespace palvex::platform

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdint>
@@ -18,8 +22,15 @@
 #include "image/image_converter.h"
 #include "test_support.h"
 
+#ifdef _WIN32
+constexpr const char* kNullDevice = "NUL";
+// No sanitizers in the Windows build.
+constexpr void (*__sanitizer_set_report_fd)(void*) = nullptr;
+#else
+constexpr const char* kNullDevice = "/dev/null";
 // Present only in sanitizer builds.
 extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
@@ -43,7 +54,7 @@ class QuietStderr {
   QuietStderr() {
     std::fflush(stderr);
     saved_ = dup(2);
-    const int null = open("/dev/null", O_WRONLY);
+    const int null = open(kNullDevice, O_WRONLY);
     dup2(null, 2);
     close(null);
     if (__sanitizer_set_report_fd != nullptr) {
@@ -377,12 +388,14 @@ TEST_F(AdversarialPaths, UnusablePathsFailWithTheirMessagesAndLeaveNoFile) {
        "Error... File dir cannot be opened\nError... Failed to write dir\n"},
       {"PNG output is a directory", {"d2p", "-o", "dir", "in.dec"},
        "Error... File dir is cannot be opened\nError... Decode in.dec -> dir failed\n"},
+#ifndef _WIN32  // Windows has no device that is always full
       {"text output on a full disk", {"p2h", "-o", "/dev/full", "in.png"},
        "Error... Failed to write /dev/full\n"},
       {"command file on a full disk", {"p2c", "-o", "/dev/full", "in.png"},
        "Error... Failed to write /dev/full\n"},
       {"PNG output on a full disk", {"h2p", "-o", "/dev/full", "in.hex"},
        "Error... Decode in.hex -> /dev/full failed\n"},
+#endif
       {"output inside a file", {"p2d", "-o", "in.png/a.txt", "in.png"},
        "Error... File in.png/a.txt cannot be opened\nError... Failed to write in.png/a.txt\n"},
       {"PNG input is a directory", {"s", "dir"},
@@ -407,8 +420,13 @@ TEST_F(AdversarialPaths, UnusablePathsFailWithTheirMessagesAndLeaveNoFile) {
 }
 
 TEST_F(AdversarialPaths, ReadOnlyDirectoryRefusesTheOutput) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps no write permission bits on directories: the read-only "
+                  "attribute of a directory does not stop files being created in it";
+#else
   // Permission bits do not bind the superuser, as in CI containers.
   if (geteuid() == 0) GTEST_SKIP() << "running as root: a read-only directory is writable";
+#endif
   std::filesystem::permissions(work_.path() / "dir", std::filesystem::perms::owner_read |
                                                          std::filesystem::perms::owner_exec);
   const ProcessResult text = RunPalvex({"p2d", "-o", "dir/a.txt", "in.png"},

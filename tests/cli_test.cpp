@@ -489,11 +489,13 @@ TEST(CommandLine, WriteFailuresEndTheRun) {
     std::string err;
   };
   const Case cases[] = {
+#ifndef _WIN32  // Windows has no device that is always full
       {{"p2d", "-o", "/dev/full", "in.png"}, "Error... Failed to write /dev/full\n"},
       {{"p2h", "-o", "/dev/full", "in.png"}, "Error... Failed to write /dev/full\n"},
       {{"p2c", "-o", "/dev/full", "in.png"}, "Error... Failed to write /dev/full\n"},
       {{"d2p", "-o", "/dev/full", "dec.txt"}, "Error... Decode dec.txt -> /dev/full failed\n"},
       {{"h2p", "-o", "/dev/full", "hex.txt"}, "Error... Decode hex.txt -> /dev/full failed\n"},
+#endif
       {{"p2d", "-o", "no/such/dir.txt", "in.png"},
        "Error... File no/such/dir.txt cannot be opened\nError... Failed to write no/such/dir.txt\n"},
       {{"d2p", "-o", "no/such/dir.png", "dec.txt"},
@@ -575,6 +577,10 @@ TEST(CommandLine, LibpngLineComesBeforeTheReadFailure) {
 }
 
 TEST(CommandLine, PathsAreOpenedAndPrintedByteForByte) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names files in UTF-16: bytes that are not UTF-8 name no file there "
+                  "(NonAsciiPathsAreOpenedConvertedAndNamed covers the characters)";
+#endif
   const ExampleDir dir;
   const std::string utf8_png = "Bild-\xc3\xa4\xe2\x82\xac.png";  // a-umlaut, euro sign
   const std::string utf8_txt = "Ausgabe-\xf0\x9f\x98\x80.txt";     // a four-byte character
@@ -620,6 +626,54 @@ TEST(CommandLine, PathsAreOpenedAndPrintedByteForByte) {
     }
   }
   EXPECT_EQ(ReadFile(dir.File(raw_txt)), kExampleHexadecimal);
+}
+
+// Characters from outside any one code page, as Windows users name files: each path is
+// opened or created under its own name and printed as UTF-8 in the closing line.
+TEST(CommandLine, NonAsciiPathsAreOpenedConvertedAndNamed) {
+  const ExampleDir dir;
+  // 图标.png, émoji-😀.txt, Иконка.hex and 图标-à-😀.png
+  const std::string png = "\xe5\x9b\xbe\xe6\xa0\x87.png";
+  const std::string decimal = "\xc3\xa9moji-\xf0\x9f\x98\x80.txt";
+  const std::string hexadecimal = "\xd0\x98\xd0\xba\xd0\xbe\xd0\xbd\xd0\xba\xd0\xb0.hex";
+  const std::string back = "\xe5\x9b\xbe\xe6\xa0\x87-\xc3\xa0-\xf0\x9f\x98\x80.png";
+  std::filesystem::copy_file(FsPath(dir.File("in.png")), FsPath(dir.File(png)));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string created;
+    std::string text;  // what the created file holds, for the texts
+  };
+  const Case cases[] = {
+      {{"p2d", "-o", decimal, png}, decimal, kExampleDecimal},
+      {{"p2h", "-o", hexadecimal, png}, hexadecimal, kExampleHexadecimal},
+      {{"d2p", "-o", back, decimal}, back, ""},
+      {{"h2p", "-o", back, hexadecimal}, back, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Describe(c.arguments, ""));
+    const ProcessResult result = RunPalvex(c.arguments, dir.path());
+    EXPECT_EQ(result.out, "Convert " + c.arguments[3] + " -> " + c.created + "\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_status, 0);
+    ASSERT_TRUE(FileExists(dir.File(c.created)));
+    if (!c.text.empty()) {
+      EXPECT_EQ(ReadFile(dir.File(c.created)), c.text);
+    }
+  }
+  EXPECT_EQ(HexadecimalOf(dir, back), kExampleHexadecimal);
+
+  // A missing one is named in the messages as given.
+  const ProcessResult missing = RunPalvex({"s", "\xf0\x9f\x98\x80" + png}, dir.path());
+  EXPECT_EQ(missing.err, "Error... File \xf0\x9f\x98\x80" + png + " cannot be opened\n"
+                         "Failed to read \xf0\x9f\x98\x80" + png + "\n");
+  EXPECT_EQ(missing.exit_status, 1);
+  std::set<std::string> expected_files = {png, decimal, hexadecimal, back};
+  std::set<std::string> new_files;
+  for (const auto& entry : std::filesystem::directory_iterator(FsPath(dir.path()))) {
+    const std::string name = entry.path().filename().string();  // UTF-8, also on Windows
+    if (name != "in.png" && name != "dec.txt" && name != "hex.txt") new_files.insert(name);
+  }
+  EXPECT_EQ(new_files, expected_files);
 }
 
 }  // namespace

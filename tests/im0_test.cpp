@@ -302,9 +302,11 @@ TEST(WriteText, FailuresOfTheOutputFile) {
     ImageConverter converter;
     converter.image() = BlackAndWhite();
     ConsoleCapture console;
+#ifndef _WIN32  // Windows has no device that is always full
     // A full disk shows only when the buffered text goes out.
     EXPECT_FALSE(converter.WriteText(L"/dev/full", format));
     EXPECT_EQ(console.Err(), "");
+#endif
 
     EXPECT_FALSE(converter.WriteText(Wide(missing).c_str(), format));
     EXPECT_EQ(console.Err(), "Error... File " + missing + " cannot be opened\n");
@@ -615,7 +617,9 @@ TEST(WritePng, FailuresOfLibpngAndOfTheOutputFile) {
   EXPECT_EQ(console.Err(), "Error... File " + missing + " is cannot be opened\n");
   EXPECT_FALSE(FileExists(missing));
 
+#ifndef _WIN32  // Windows has no device that is always full
   EXPECT_FALSE(converter.WritePng(L"/dev/full"));
+#endif
 }
 
 }  // namespace

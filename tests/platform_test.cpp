@@ -29,7 +29,9 @@ TEST(WideText, EveryByteStringSurvivesTheRoundTrip) {
 
 TEST(WideText, WellFormedUtf8DecodesToCharacters) {
   EXPECT_EQ(DecodeBytes("\xc3\xa9"), std::wstring(1, L'\u00e9'));
-  EXPECT_EQ(DecodeBytes("\xf0\x9f\x98\x80"), std::wstring(1, static_cast<wchar_t>(0x1F600)));
+  // One wchar_t where it has 32 bits, a surrogate pair where it has 16 (Windows).
+  EXPECT_EQ(DecodeBytes("\xf0\x9f\x98\x80"), std::wstring(L"\U0001F600"));
+  EXPECT_EQ(EncodeBytes(L"\U0001F600"), "\xf0\x9f\x98\x80");
   EXPECT_EQ(DecodeBytes("a\xffz"), (std::wstring{L'a', static_cast<wchar_t>(0xDCFF), L'z'}));
 }
 

@@ -1,28 +1,90 @@
 #include "test_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+#endif
+
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "platform/console.h"
 #include "platform/wide_text.h"
 
-extern char** environ;
-
 namespace palvex::test {
+
+#ifdef _WIN32
+
+namespace {
+
+// A path given relative to the directory of the test program: the build tree's paths are
+// Linux paths, which a test program under Wine cannot use as they stand.
+std::filesystem::path BesideTestProgram(const char* relative) {
+  std::wstring module(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, module.data(), module.size());
+    if (length < module.size()) {
+      module.resize(length);
+      break;
+    }
+    module.resize(module.size() * 2);
+  }
+  return (std::filesystem::path(module).parent_path() / FsPath(relative)).lexically_normal();
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  static std::mt19937 random{std::random_device{}() ^ GetCurrentProcessId()};
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate =
+        base / ("palvex-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(random()));
+    if (CreateDirectoryW(candidate.c_str(), nullptr)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary directory");
+}
+
+std::filesystem::path FsPath(std::string_view bytes) {
+  return std::filesystem::path(platform::DecodeBytes(bytes));
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+  return _wfopen(FsPath(path).c_str(), platform::DecodeBytes(mode).c_str());
+}
+
+#else
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "palvex-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
+
+std::filesystem::path FsPath(std::string_view bytes) { return std::filesystem::path(bytes); }
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
+}
+
+#endif
+
+std::string TempDir::File(std::string_view name) const { return (path_ / FsPath(name)).string(); }
 
 TempDir::~TempDir() {
   std::error_code ignored;
@@ -32,27 +94,65 @@ TempDir::~TempDir() {
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(FsPath(path), std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
 }
 
 void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 bool FileExists(const std::string& path) {
   std::error_code ignored;
-  return std::filesystem::exists(path, ignored);
+  return std::filesystem::exists(FsPath(path), ignored);
 }
 
 std::string DataFile(std::string_view name) {
+#ifdef _WIN32
+  return (BesideTestProgram(PALVEX_TEST_DATA_DIR) / FsPath(name)).string();
+#else
   return std::string(PALVEX_TEST_DATA_DIR) + "/" + std::string(name);
+#endif
 }
 
 std::wstring Wide(std::string_view bytes) { return platform::DecodeBytes(bytes); }
+
+#ifdef _WIN32
+
+ConsoleCapture::ConsoleCapture()
+    : out_(OpenFile(files_.File("out"), "w+b")), err_(OpenFile(files_.File("err"), "w+b")) {
+  platform::SetConsoleStreams(out_, err_);
+}
+
+ConsoleCapture::~ConsoleCapture() {
+  platform::SetConsoleStreams(nullptr, nullptr);
+  std::fclose(out_);
+  std::fclose(err_);
+}
+
+namespace {
+
+std::string Contents(std::FILE* file) {
+  std::fflush(file);
+  std::string bytes;
+  std::rewind(file);
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+    bytes.append(buffer, got);
+  }
+  std::fseek(file, 0, SEEK_END);
+  return bytes;
+}
+
+}  // namespace
+
+std::string ConsoleCapture::Out() { return Contents(out_); }
+std::string ConsoleCapture::Err() { return Contents(err_); }
+
+#else
 
 ConsoleCapture::ConsoleCapture()
     : out_(open_memstream(&out_buffer_, &out_size_)),
@@ -78,8 +178,10 @@ std::string ConsoleCapture::Err() {
   return std::string(err_buffer_, err_size_);
 }
 
+#endif
+
 void WritePngFixture(const std::string& path, const PngFixture& fixture) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = OpenFile(path, "wb");
   if (file == nullptr) throw std::runtime_error("cannot create " + path);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -131,11 +233,107 @@ namespace {
 
 std::string ReadAndRemove(const std::string& path) {
   std::string bytes = ReadFile(path);
-  std::remove(path.c_str());
+  std::error_code ignored;
+  std::filesystem::remove(FsPath(path), ignored);
   return bytes;
 }
 
 }  // namespace
+
+#ifdef _WIN32
+
+namespace {
+
+// One entry of a command line as the C runtime splits it again: in quotes when it holds
+// white space or quotes or is empty, with backslashes doubled only before a quote.
+void AppendQuoted(std::wstring& line, const std::wstring& entry) {
+  if (!entry.empty() && entry.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += entry;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t character : entry) {
+    if (character == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    line.append(character == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    line += character;
+  }
+  line.append(2 * backslashes, L'\\');
+  line += L'"';
+}
+
+std::string CrLfToLf(const std::string& bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
+  }
+  return text;
+}
+
+HANDLE Inheritable(const std::filesystem::path& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+ProcessResult RunPalvex(const std::vector<std::string>& arguments, const std::string& directory,
+                        const std::string& program_name) {
+  TempDir capture;
+  const std::string out_path = capture.File("stdout");
+  const std::string err_path = capture.File("stderr");
+  const std::filesystem::path binary = BesideTestProgram(PALVEX_BINARY);
+
+  std::wstring line;
+  AppendQuoted(line, program_name.empty() ? binary.wstring() : Wide(program_name));
+  for (const std::string& argument : arguments) {
+    line += L' ';
+    AppendQuoted(line, Wide(argument));
+  }
+
+  HANDLE input = Inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
+  HANDLE output = Inheritable(FsPath(out_path), GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE error = Inheritable(FsPath(err_path), GENERIC_WRITE, CREATE_ALWAYS);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = output;
+  startup.hStdError = error;
+  PROCESS_INFORMATION process{};
+  ProcessResult result;
+  if (CreateProcessW(binary.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                     FsPath(directory).c_str(), &startup, &process)) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    // An exception that ends the process leaves its code, 0xC0000000 and above.
+    if (GetExitCodeProcess(process.hProcess, &status) && status < 0xC0000000) {
+      result.exit_status = static_cast<int>(status);
+    }
+    PROCESS_MEMORY_COUNTERS memory{};
+    if (GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) {
+      result.peak_memory_kb = static_cast<long>(memory.PeakWorkingSetSize / 1024);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(input);
+  CloseHandle(output);
+  CloseHandle(error);
+  result.raw_out = ReadAndRemove(out_path);
+  result.raw_err = ReadAndRemove(err_path);
+  result.out = CrLfToLf(result.raw_out);
+  result.err = CrLfToLf(result.raw_err);
+  return result;
+}
+
+#else
 
 ProcessResult RunPalvex(const std::vector<std::string>& arguments, const std::string& directory,
                         const std::string& program_name, const std::string& stdin_path) {
@@ -169,9 +367,11 @@ ProcessResult RunPalvex(const std::vector<std::string>& arguments, const std::st
     result.peak_memory_kb = usage.ru_maxrss;
   }
   posix_spawn_file_actions_destroy(&actions);
-  result.out = ReadAndRemove(out_path);
-  result.err = ReadAndRemove(err_path);
+  result.out = result.raw_out = ReadAndRemove(out_path);
+  result.err = result.raw_err = ReadAndRemove(err_path);
   return result;
 }
+
+#endif
 
 }  // namespace palvex::test

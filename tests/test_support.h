@@ -20,12 +20,19 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  // The path of `name` inside the directory, as bytes.
-  std::string File(std::string_view name) const { return (path_ / name).string(); }
+  // The path of `name` (UTF-8 on Windows) inside the directory, as bytes.
+  std::string File(std::string_view name) const;
 
  private:
   std::filesystem::path path_;
 };
+
+// The file system's path for a path given as bytes. On Windows the bytes are UTF-8 and
+// become the UTF-16 name; std::filesystem would read them in the ANSI code page.
+std::filesystem::path FsPath(std::string_view bytes);
+
+// std::fopen for a path given as bytes (see FsPath).
+std::FILE* OpenFile(const std::string& path, const char* mode);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
@@ -50,10 +57,14 @@ class ConsoleCapture {
   std::string Err();
 
  private:
+#ifdef _WIN32
+  TempDir files_;  // Windows has no memory streams: the text goes to two files
+#else
   char* out_buffer_ = nullptr;
   std::size_t out_size_ = 0;
   char* err_buffer_ = nullptr;
   std::size_t err_size_ = 0;
+#endif
   std::FILE* out_ = nullptr;
   std::FILE* err_ = nullptr;
 };
@@ -73,10 +84,17 @@ void WritePngFixture(const std::string& path, const PngFixture& fixture);
 
 // The result of running the built palvex binary.
 struct ProcessResult {
+  // What the process wrote. On Windows the standard streams are in text mode and end every
+  // line with "\r\n"; here each "\r\n" is "\n", as the same run prints on Linux, and
+  // raw_out and raw_err keep the bytes as written.
   std::string out;
   std::string err;
+  std::string raw_out;
+  std::string raw_err;
   int exit_status = -1;  // -1 when the process did not exit normally
-  long peak_memory_kb = 0;  // the process's largest resident set
+  // The process's largest resident set; on Windows its peak working set, which Wine reports
+  // as 0, so that checks of memory bind only on Linux and on Windows itself.
+  long peak_memory_kb = 0;
 };
 
 // Runs the palvex binary in `directory` with `arguments` after entry 0, which is `program_name`

@@ -1,0 +1,21 @@
+#include <fcntl.h>
+#include <io.h>
+
+#include "platform/standard_streams.h"
+
+namespace palvex::platform {
+
+// In text mode the runtime would turn "\n" bytes into "\r\n" on output and end input at the
+// first 0x1A byte.
+std::FILE* BinaryStandardInput() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  return stdin;
+}
+
+std::FILE* BinaryStandardOutput() {
+  std::fflush(stdout);  // what was written in text mode stays as written
+  _setmode(_fileno(stdout), _O_BINARY);
+  return stdout;
+}
+
+}  // namespace palvex::platform
