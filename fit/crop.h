@@ -8,7 +8,7 @@
 namespace palvex::fit {
 
 // The image cut to `size` without scaling, when everything cut away is the plain margin (the
-// colour of the top-left pixel) and the drawing fits in `size`; the drawing is centred as far
+// colour of all four corners) and the drawing fits in `size`; the drawing is centred as far
 // as the image allows. An icon drawn small on a larger canvas (a 16-pixel glyph on a 24-pixel
 // one) then keeps its pixels exactly instead of being blurred by resampling. nullopt when the
 // drawing does not fit or the size is not smaller than the image.
@@ -18,13 +18,5 @@ struct Crop {
   std::int32_t y = 0;
 };
 std::optional<Crop> CropMargin(const RgbImage& image, Size size);
-
-}  // namespace palvex::fit
-
-namespace palvex::fit {
-
-// What the fit shows at `size`: the margin cut away when that is enough, else the image resized.
-// `crop`, when given, is set to where the cut was made, or nullopt for a resize.
-RgbImage CropOrResize(const RgbImage& image, Size size, std::optional<Crop>* crop = nullptr);
 
 }  // namespace palvex::fit

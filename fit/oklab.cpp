@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace palvex::fit {
 namespace {
@@ -30,9 +31,7 @@ std::uint8_t ToByte(double c) {
   return static_cast<std::uint8_t>(v);
 }
 
-}  // namespace
-
-Lab ToOklab(Rgb8 color) {
+Lab Convert(Rgb8 color) {
   const auto& lin = LinearTable();
   const double r = lin[color.r], g = lin[color.g], b = lin[color.b];
   const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
@@ -41,6 +40,26 @@ Lab ToOklab(Rgb8 color) {
   return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
           1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
           0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+}
+
+}  // namespace
+
+// Icons repeat few colours, and the cube roots dominate the conversion: a small cache of
+// recent colours, one per thread, returns the very value computed before.
+Lab ToOklab(Rgb8 color) {
+  struct Slot {
+    std::uint32_t key = 0xFFFFFFFF;  // no colour packs to this
+    Lab lab;
+  };
+  thread_local std::array<Slot, 4096> cache;
+  const std::uint32_t key =
+      (std::uint32_t{color.r} << 16) | (std::uint32_t{color.g} << 8) | color.b;
+  Slot& slot = cache[(key * 2654435761u) >> 20];
+  if (slot.key != key) {
+    slot.key = key;
+    slot.lab = Convert(color);
+  }
+  return slot.lab;
 }
 
 Rgb8 ToSrgb(const Lab& color) {

@@ -41,27 +41,45 @@ double LumaSsim(const RgbImage& reference, const RgbImage& result) {
     x[i] = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
     y[i] = 0.299 * q[0] + 0.587 * q[1] + 0.114 * q[2];
   }
-  double total = 0;
-  for (int row = 0; row < h; ++row) {
-    for (int col = 0; col < w; ++col) {
-      double sw = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-      for (int r = std::max(0, row - kRadius); r <= std::min(h - 1, row + kRadius); ++r) {
+  // The window is separable, clipped or not: each weighted sum is a pass along rows, then one
+  // along columns.
+  const auto blur = [&](const std::vector<double>& v) {
+    std::vector<double> across(pixels), out(pixels);
+    for (int row = 0; row < h; ++row) {
+      for (int col = 0; col < w; ++col) {
+        double sum = 0;
         for (int c = std::max(0, col - kRadius); c <= std::min(w - 1, col + kRadius); ++c) {
-          const double wt = taps[r - row + kRadius] * taps[c - col + kRadius];
-          const std::size_t i = std::size_t(r) * w + c;
-          sw += wt;
-          sx += wt * x[i];
-          sy += wt * y[i];
-          sxx += wt * x[i] * x[i];
-          syy += wt * y[i] * y[i];
-          sxy += wt * x[i] * y[i];
+          sum += taps[c - col + kRadius] * v[std::size_t(row) * w + c];
         }
+        across[std::size_t(row) * w + col] = sum;
       }
-      const double mx = sx / sw, my = sy / sw;
-      const double vx = sxx / sw - mx * mx, vy = syy / sw - my * my, cxy = sxy / sw - mx * my;
-      total += ((2 * mx * my + kC1) * (2 * cxy + kC2)) /
-               ((mx * mx + my * my + kC1) * (vx + vy + kC2));
     }
+    for (int row = 0; row < h; ++row) {
+      for (int col = 0; col < w; ++col) {
+        double sum = 0;
+        for (int r = std::max(0, row - kRadius); r <= std::min(h - 1, row + kRadius); ++r) {
+          sum += taps[r - row + kRadius] * across[std::size_t(r) * w + col];
+        }
+        out[std::size_t(row) * w + col] = sum;
+      }
+    }
+    return out;
+  };
+  std::vector<double> xx(pixels), yy(pixels), xy(pixels), one(pixels, 1.0);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    xx[i] = x[i] * x[i];
+    yy[i] = y[i] * y[i];
+    xy[i] = x[i] * y[i];
+  }
+  const std::vector<double> sw = blur(one), sx = blur(x), sy = blur(y), sxx = blur(xx),
+                            syy = blur(yy), sxy = blur(xy);
+  double total = 0;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const double mx = sx[i] / sw[i], my = sy[i] / sw[i];
+    const double vx = sxx[i] / sw[i] - mx * mx, vy = syy[i] / sw[i] - my * my;
+    const double cxy = sxy[i] / sw[i] - mx * my;
+    total +=
+        ((2 * mx * my + kC1) * (2 * cxy + kC2)) / ((mx * mx + my * my + kC1) * (vx + vy + kC2));
   }
   return total / static_cast<double>(pixels);
 }
