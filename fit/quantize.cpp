@@ -8,11 +8,14 @@
 
 #include "fit/dither.h"
 #include "fit/oklab.h"
+#include "fit/quality.h"
 
 namespace palvex::fit {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// Weight of the mean OKLab error (x100) against 1 - SSIM where two results are weighed.
+constexpr double kErrorWeight = 0.01;
 
 // A distinct colour of the image and how many pixels have it.
 struct Point {
@@ -57,14 +60,21 @@ Entry MakeEntry(const Lab& lab) {
 }
 Entry MakeEntry(const Point& p) { return {p.lab, p.rgb, true}; }
 
-// Sum over the image of each pixel's distance to its nearest entry: the mean OKLab error
-// times the pixel count.
-double Cost(const std::vector<Point>& points, const std::vector<Entry>& entries) {
+// What a pixel at squared OKLab distance `squared` from its entry costs: the distance itself
+// (power 1: the mean OKLab error) or its square (power 2: k-means, which keeps more contrast).
+double Penalty(double squared, double power) {
+  if (power == 1) return std::sqrt(squared);
+  if (power == 2) return squared;
+  return std::pow(squared, power / 2);
+}
+
+// Sum over the image of each pixel's penalty for its nearest entry.
+double Cost(const std::vector<Point>& points, const std::vector<Entry>& entries, double power) {
   double cost = 0;
   for (const Point& p : points) {
     double best = kInfinity;
     for (const Entry& e : entries) best = std::min(best, SquaredDistance(p.lab, e.lab));
-    cost += p.weight * std::sqrt(best);
+    cost += p.weight * Penalty(best, power);
   }
   return cost;
 }
@@ -99,7 +109,8 @@ std::vector<Lab> MaxMinSeeds(const std::vector<Point>& points, std::size_t k,
     std::size_t far = 0;
     double far_distance = -1;
     for (std::size_t i = 0; i < points.size(); ++i) {
-      for (const Lab& c : centers) nearest[i] = std::min(nearest[i], SquaredDistance(points[i].lab, c));
+      for (const Lab& c : centers)
+        nearest[i] = std::min(nearest[i], SquaredDistance(points[i].lab, c));
       if (nearest[i] > far_distance) {
         far_distance = nearest[i];
         far = i;
@@ -167,7 +178,9 @@ std::vector<Lab> SplitSeeds(const std::vector<Point>& points, std::size_t k) {
     double spread = 0;
     int axis = 0;
   };
-  const auto axis_value = [](const Lab& c, int axis) { return axis == 0 ? c.l : axis == 1 ? c.a : c.b; };
+  const auto axis_value = [](const Lab& c, int axis) {
+    return axis == 0 ? c.l : axis == 1 ? c.a : c.b;
+  };
   const auto describe = [&](Group& g) {
     double w = 0, s[3] = {0, 0, 0}, ss[3] = {0, 0, 0};
     for (std::size_t i : g.members) {
@@ -290,7 +303,8 @@ Lab GeometricMedian(const std::vector<Point>& points, const std::vector<std::siz
 // geometric median of its own pixels, until no move helps.
 class Search {
  public:
-  Search(const std::vector<Point>& points, std::size_t candidate_limit) : points_(points) {
+  Search(const std::vector<Point>& points, std::size_t candidate_limit, double power)
+      : points_(points), power_(power) {
     std::vector<std::size_t> order(points.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
@@ -302,7 +316,8 @@ class Search {
     to_candidate_.resize(candidates_.size() * n);
     for (std::size_t c = 0; c < candidates_.size(); ++c) {
       for (std::size_t i = 0; i < n; ++i) {
-        to_candidate_[c * n + i] = Distance(points[i].lab, points[candidates_[c]].lab);
+        to_candidate_[c * n + i] =
+            Penalty(SquaredDistance(points[i].lab, points[candidates_[c]].lab), power);
       }
     }
   }
@@ -312,7 +327,9 @@ class Search {
     const std::size_t n = points_.size(), k = entries.size();
     std::vector<double> to_entry(n * k);
     const auto measure = [&](std::size_t j) {
-      for (std::size_t i = 0; i < n; ++i) to_entry[i * k + j] = Distance(points_[i].lab, entries[j].lab);
+      for (std::size_t i = 0; i < n; ++i) {
+        to_entry[i * k + j] = Penalty(SquaredDistance(points_[i].lab, entries[j].lab), power_);
+      }
     };
     for (std::size_t j = 0; j < k; ++j) measure(j);
     std::vector<double> others(n), distance(n);
@@ -362,10 +379,12 @@ class Search {
             mean.b += points_[i].weight * points_[i].lab.b;
             w += points_[i].weight;
           }
-          for (const Lab& place : {Lab{mean.l / w, mean.a / w, mean.b / w},
-                                   GeometricMedian(points_, members)}) {
+          for (const Lab& place :
+               {Lab{mean.l / w, mean.a / w, mean.b / w}, GeometricMedian(points_, members)}) {
             const Entry e = MakeEntry(place);
-            for (std::size_t i = 0; i < n; ++i) distance[i] = Distance(points_[i].lab, e.lab);
+            for (std::size_t i = 0; i < n; ++i) {
+              distance[i] = Penalty(SquaredDistance(points_[i].lab, e.lab), power_);
+            }
             const double total = cost_with(distance.data(), best_cost);
             if (total < best_cost * (1 - 1e-12)) {
               best_cost = total;
@@ -389,7 +408,7 @@ class Search {
   // total error grows by at most `tolerance` of itself: exact white, black or a flag's red
   // matter to people more than a slightly lower average.
   void SnapToExact(std::vector<Entry>& entries, double tolerance) const {
-    double cost = Cost(points_, entries);
+    double cost = Cost(points_, entries, power_);
     for (Entry& e : entries) {
       if (e.exact) continue;
       std::size_t nearest = 0;
@@ -403,7 +422,7 @@ class Search {
       }
       const Entry kept = e;
       e = MakeEntry(points_[nearest]);
-      const double snapped = Cost(points_, entries);
+      const double snapped = Cost(points_, entries, power_);
       if (snapped <= cost * (1 + tolerance)) {
         cost = snapped;
       } else {
@@ -414,6 +433,7 @@ class Search {
 
  private:
   const std::vector<Point>& points_;
+  double power_;
   std::vector<std::size_t> candidates_;
   std::vector<double> to_candidate_;  // candidate-major: [c * points + i]
 };
@@ -424,7 +444,7 @@ std::vector<Entry> Entries(const std::vector<Lab>& centers) {
   return entries;
 }
 
-std::vector<Rgb8> ChoosePalette(const std::vector<Point>& points, std::size_t k) {
+std::vector<Rgb8> ChoosePalette(const std::vector<Point>& points, std::size_t k, double power) {
   std::vector<Rgb8> palette;
   if (points.size() <= k) {
     for (const Point& p : points) palette.push_back(p.rgb);
@@ -439,17 +459,17 @@ std::vector<Rgb8> ChoosePalette(const std::vector<Point>& points, std::size_t k)
   for (std::size_t s = 0; s < seeds.size(); ++s) {
     Lloyd(points, seeds[s]);
     starts.push_back(Entries(seeds[s]));
-    ranked.push_back({Cost(points, starts.back()), s});
+    ranked.push_back({Cost(points, starts.back(), power), s});
   }
   std::sort(ranked.begin(), ranked.end());
-  const Search search(points, 256);
+  const Search search(points, 256, power);
   std::vector<Entry> best;
   double best_cost = kInfinity;
   for (std::size_t r = 0; r < std::min<std::size_t>(2, ranked.size()); ++r) {
     std::vector<Entry> entries = starts[ranked[r].second];
     search.Improve(entries);
     search.SnapToExact(entries, 0.01);
-    const double cost = Cost(points, entries);
+    const double cost = Cost(points, entries, power);
     if (cost < best_cost) {
       best_cost = cost;
       best = entries;
@@ -463,22 +483,40 @@ std::vector<Rgb8> ChoosePalette(const std::vector<Point>& points, std::size_t k)
 
 Quantized Quantize(const RgbImage& image, int colors, Dither dither) {
   const std::vector<Point> points = DistinctColors(image);
-  const std::vector<Rgb8> chosen =
-      ChoosePalette(points, static_cast<std::size_t>(std::max(1, colors)));
-  const std::vector<std::int32_t> mapped = MapPixels(image, chosen, dither);
-  // Renumber in order of first use, dropping entries no pixel took (two entries may round to
-  // the same bytes, or dithering may skip one).
-  Quantized out;
-  std::vector<std::int32_t> renumber(chosen.size(), -1);
-  out.indices.reserve(mapped.size());
-  for (std::int32_t j : mapped) {
-    if (renumber[j] < 0) {
-      renumber[j] = static_cast<std::int32_t>(out.palette.size());
-      out.palette.push_back(chosen[j]);
+  const std::size_t k = static_cast<std::size_t>(std::max(1, colors));
+  // The palette that minimises the mean error, and the one that minimises the squared error,
+  // which keeps more contrast; each image takes the one that measures better on both counts.
+  std::vector<double> powers{1};
+  if (points.size() > k) powers.push_back(2);
+  Quantized best;
+  double best_score = kInfinity;
+  for (double power : powers) {
+    const std::vector<Rgb8> chosen = ChoosePalette(points, k, power);
+    const std::vector<std::int32_t> mapped = MapPixels(image, chosen, dither);
+    // Renumber in order of first use, dropping entries no pixel took (two entries may round
+    // to the same bytes, or dithering may skip one).
+    Quantized out;
+    std::vector<std::int32_t> renumber(chosen.size(), -1);
+    out.indices.reserve(mapped.size());
+    RgbImage result{image.width, image.height, {}};
+    result.rgb.reserve(image.rgb.size());
+    for (std::int32_t j : mapped) {
+      if (renumber[j] < 0) {
+        renumber[j] = static_cast<std::int32_t>(out.palette.size());
+        out.palette.push_back(chosen[j]);
+      }
+      out.indices.push_back(renumber[j]);
+      result.rgb.insert(result.rgb.end(), {chosen[j].r, chosen[j].g, chosen[j].b});
     }
-    out.indices.push_back(renumber[j]);
+    const double score = powers.size() == 1 ? 0
+                                            : kErrorWeight * MeanOklabError(image, result) +
+                                                  (1 - LumaSsim(image, result));
+    if (score < best_score) {
+      best_score = score;
+      best = std::move(out);
+    }
   }
-  return out;
+  return best;
 }
 
 }  // namespace palvex::fit

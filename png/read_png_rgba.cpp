@@ -66,7 +66,8 @@ class RgbaRowSink {
   }
 
   // A palette row holds one index a byte, any other row RGBA. False, after an error line,
-  // for an index beyond the PLTE or when memory runs out.
+  // when memory runs out. An index the PLTE lacks is only noted here, as ReadPng does (see
+  // RefuseIndexBeyondPalette).
   bool AddRow(const png_byte* row) {
     const std::int32_t width = source_.pixels.width;
     std::vector<std::uint8_t>& rgba = source_.pixels.rgba;
@@ -74,17 +75,15 @@ class RgbaRowSink {
     if (source_.color_type == PNG_COLOR_TYPE_PALETTE) {
       for (std::int32_t x = 0; x < width; ++x) {
         const int index = row[x];
-        if (index >= plte_entries_) {
-          Print(Stream::kErr, L"Error... Pixel index %d is beyond the %d colors of the palette\n",
-                index, plte_entries_);
-          return false;
+        if (index >= plte_entries_ && first_index_beyond_palette_ < 0) {
+          first_index_beyond_palette_ = index;
         }
         std::copy_n(lookup_ + index * 4, 4, row_rgba_.data() + std::size_t(x) * 4);
       }
       rgba.insert(rgba.end(), row_rgba_.begin(), row_rgba_.end());
       if (source_.indexed_available) {
         for (std::int32_t x = 0; x < width; ++x) {
-          indexed.used[row[x]] = 1;
+          if (row[x] < plte_entries_) indexed.used[row[x]] = 1;
           indexed.pixels.push_back(row[x]);
         }
       }
@@ -103,6 +102,15 @@ class RgbaRowSink {
         indexed.pixels.push_back(index);
       }
     }
+    return true;
+  }
+
+  // The first index the PLTE lacks is refused only once the whole file has been read, so
+  // that damage anywhere in it is reported as such, before this.
+  bool RefuseIndexBeyondPalette() const {
+    if (first_index_beyond_palette_ < 0) return false;
+    Print(Stream::kErr, L"Error... Pixel index %d is beyond the %d colors of the palette\n",
+          first_index_beyond_palette_, plte_entries_);
     return true;
   }
 
@@ -126,6 +134,7 @@ class RgbaRowSink {
   PngSource& source_;
   png_byte lookup_[256 * 4] = {};  // RGBA of each palette entry
   int plte_entries_ = 0;
+  int first_index_beyond_palette_ = -1;
   std::vector<std::uint8_t> row_rgba_;  // one palette row looked up
   std::unique_ptr<ColorNumbering> numbering_;
 };
@@ -246,6 +255,7 @@ bool DecodePng(png_structp png, png_infop info, std::FILE* file, PngSource& sour
   const RowsOutcome outcome =
       ReadRows(png, info, buffer.get(), rows.empty() ? nullptr : rows.data(), height, sink);
   if (outcome != RowsOutcome::kRead) return false;
+  if (sink.RefuseIndexBeyondPalette()) return false;
   sink.Finish();
   return true;
 }

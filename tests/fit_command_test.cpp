@@ -275,6 +275,12 @@ TEST(FitReader, RefusesWhatReadPngRefuses) {
   EXPECT_EQ(read.err, "Error... Pixel index 3 is beyond the 2 colors of the palette\n");
   EXPECT_TRUE(read.source.pixels.rgba.empty());
 
+  // Damage after such an index is reported as damage (by libpng), not as the index.
+  const RgbaRead damaged =
+      ReadRgba(DataFile("regressions/png/palette-index-beyond-plte-without-iend.png"));
+  EXPECT_FALSE(damaged.ok);
+  EXPECT_EQ(damaged.err, "");
+
   WriteFile(work.File("text.png"), "not a PNG at all");
   const RgbaRead text = ReadRgba(work.File("text.png"));
   EXPECT_FALSE(text.ok);
@@ -568,6 +574,20 @@ TEST(FitCommand, HelpVersionAndTheEndOfOptions) {
   EXPECT_NE(dashed.err.find("Input: -q, 2x2 RGBA 8-bit, with transparency\n"), std::string::npos)
       << dashed.err;
   EXPECT_TRUE(FileExists(work.File("a.txt")));
+}
+
+// Paths are bytes, UTF-8 or not: they pass the option parser unchanged, both ways.
+TEST(FitCommand, PathsKeepTheirBytes) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  const std::string input = "in\xff\xc3\xa9.png";
+  const std::string output = "out\xfe.hex";
+  WritePngFixture(work.File(input), SmallRgba());
+  const ProcessResult result = RunPalvex({"fit", "--format", "hex", "-o", output, input}, dir);
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_TRUE(FileExists(work.File(output)));
+  EXPECT_TRUE(result.err.starts_with("Input: " + input + ", 2x2 RGBA 8-bit")) << result.err;
+  EXPECT_TRUE(result.err.ends_with("Output: " + output + "\n")) << result.err;
 }
 
 // The report: one block on standard error, with the facts a user asked for.
