@@ -18,6 +18,9 @@ namespace {
 // common size: 1 point of error counts as much as this much SSIM.
 constexpr double kErrorWeight = 0.01;
 
+// IM0 data states its total size in one byte.
+constexpr std::int64_t kLargestData = 255;
+
 struct Candidate {
   Size size;
   int colors = 0;  // the colours it was allowed
@@ -134,6 +137,11 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
   if (budget < DataBytes(1, 1)) {
     error = Format("a budget of %lld bytes holds no image: the smallest (1x1, 1 colour) takes %lld",
                    static_cast<long long>(budget), static_cast<long long>(DataBytes(1, 1)));
+    return std::nullopt;
+  }
+  if (budget > kLargestData) {
+    error = Format("a budget of %lld bytes is more than IM0 data can hold (%lld)",
+                   static_cast<long long>(budget), static_cast<long long>(kLargestData));
     return std::nullopt;
   }
   if (options.size) {

@@ -303,13 +303,16 @@ TEST(FitCommand, EveryKindOfPngFitsAndReadsBackAsTheFittedPng) {
   const std::string dir = work.path().string();
   for (const char* name : names) {
     const std::string input = DataFile(std::string("pngsuite/") + name);
-    const ProcessResult hex = RunPalvex({"fit", "-q", "--format", "hex", "-o", "fit.hex", input}, dir);
+    const ProcessResult hex =
+        RunPalvex({"fit", "-q", "--format", "hex", "-o", "fit.hex", input}, dir);
     ASSERT_EQ(hex.exit_status, 0) << name << ": " << hex.err;
     EXPECT_EQ(hex.out, "") << name;
     EXPECT_EQ(hex.err, "") << name;
-    const ProcessResult dec = RunPalvex({"fit", "-q", "--format", "dec", "-o", "fit.dec", input}, dir);
+    const ProcessResult dec =
+        RunPalvex({"fit", "-q", "--format", "dec", "-o", "fit.dec", input}, dir);
     ASSERT_EQ(dec.exit_status, 0) << name << ": " << dec.err;
-    const ProcessResult png = RunPalvex({"fit", "-q", "--format", "png", "-o", "fit.png", input}, dir);
+    const ProcessResult png =
+        RunPalvex({"fit", "-q", "--format", "png", "-o", "fit.png", input}, dir);
     ASSERT_EQ(png.exit_status, 0) << name << ": " << png.err;
 
     const std::string hex_text = ReadFile(work.File("fit.hex"));
@@ -650,7 +653,8 @@ TEST(FitCommand, PreviewShowsInputAndResultEnlarged) {
   TempDir work;
   const std::string dir = work.path().string();
   const ProcessResult result = RunPalvex(
-      {"fit", "-q", "--size", "16x16", "--preview", "preview.png", DataFile("pngsuite/basn6a08.png")},
+      {"fit", "-q", "--size", "16x16", "--preview", "preview.png",
+       DataFile("pngsuite/basn6a08.png")},
       dir);
   ASSERT_EQ(result.exit_status, 0) << result.err;
   const RgbaRead preview = ReadRgba(work.File("preview.png"));

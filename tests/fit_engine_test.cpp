@@ -298,6 +298,7 @@ TEST(FitImage, RefusesWhatCannotBeMetInOneLine) {
       {85, {}, 257, "1 to 256"},
       {12, {}, {}, "holds no image"},
       {-1, {}, {}, "holds no image"},
+      {256, {}, {}, "more than IM0 data can hold"},
       {85, Size{16, 16}, 5, "more than the budget"},
       {85, {}, 30, "more than the budget"},
       {85, Size{30, 30}, {}, "more than the budget"},

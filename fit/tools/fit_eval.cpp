@@ -152,6 +152,17 @@ int main(int argc, char** argv) {
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       const RgbImage result = Render(q, size.width, size.height);
       Figures& f = figures[kind + (colors == 4 ? " 16x16/4" : " 23x23/2")];
+      // Is white, where the reference has it, kept exactly?
+      bool kept_white = false;
+      std::size_t whites = 0;
+      for (std::size_t i = 0; i < reference.rgb.size(); i += 3) {
+        whites += reference.rgb[i] == 255 && reference.rgb[i + 1] == 255 &&
+                  reference.rgb[i + 2] == 255;
+      }
+      const bool has_white = 3 * whites >= reference.rgb.size() / 3;  // a third of the pixels
+      for (Rgb8 c : q.palette) kept_white = kept_white || c == Rgb8{255, 255, 255};
+      if (has_white) ++choices[kind + (colors == 4 ? " 16/4" : " 23/2") + " white kept " +
+                               (kept_white ? "yes" : "no")];
       f.error.push_back(MeanOklabError(reference, result));
       f.ssim.push_back(LumaSsim(reference, result));
       if (plain) {
