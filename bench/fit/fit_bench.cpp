@@ -787,14 +787,14 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
       const double share_all = 100.0 * beats_all / n, share_best = 100.0 * beats_best / n;
       md << "| " << kGroups[g].name << " (" << n << ") | " << Format("%.2f", be) << " ("
          << kPeers[best_error[g]].name << ") | " << Format("%.2f / %.2f = %.2f", Median(pe), be, ratio)
-         << " | " << Format("%.3f", bs) << " (" << kPeers[best_ssim[g]].name << ") | "
-         << Format("%.3f", Median(ps)) << (Median(ps) >= bs ? " (met)" : " (missed)") << " | "
+         << " | " << Format("%.4f", bs) << " (" << kPeers[best_ssim[g]].name << ") | "
+         << Format("%.4f", Median(ps)) << (Median(ps) >= bs ? " (met)" : " (missed)") << " | "
          << Format("%.1f%%", share_all) << " | " << Format("%.1f%%", share_best) << " |\n";
       if (g < 2) {
         const std::string where = kRecipes[r].name + ", " + kGroups[g].name;
         verdicts.push_back({where + ": median dE_OK ratio " + Format("%.2f", ratio) + " (<= 0.80)",
                             ratio <= 0.8});
-        verdicts.push_back({where + ": median SSIM " + Format("%.3f vs %.3f", Median(ps), bs) + " (>=)",
+        verdicts.push_back({where + ": median SSIM " + Format("%.4f vs %.4f", Median(ps), bs) + " (>=)",
                             Median(ps) >= bs});
         verdicts.push_back({where + ": palvex dE_OK <= every peer's on " +
                                 Format("%.1f%%", share_all) + " of icons (>= 90%)",
