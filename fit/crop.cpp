@@ -12,7 +12,11 @@ std::optional<Crop> CropMargin(const RgbImage& image, Size size) {
       (size.width == w && size.height == h)) {
     return std::nullopt;
   }
+  // A margin surrounds the drawing: all four corners have its colour.
   const std::uint8_t* margin = image.rgb.data();
+  for (std::size_t corner : {std::size_t(w - 1), std::size_t(h - 1) * w, std::size_t(h) * w - 1}) {
+    if (std::memcmp(image.rgb.data() + corner * 3, margin, 3) != 0) return std::nullopt;
+  }
   int left = w, right = -1, top = h, bottom = -1;  // the drawing's bounds
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {

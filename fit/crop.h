@@ -8,7 +8,7 @@
 namespace palvex::fit {
 
 // The image cut to `size` without scaling, when everything cut away is the plain margin (the
-// colour of the top-left pixel) and the drawing fits in `size`; the drawing is centred as far
+// colour of all four corners) and the drawing fits in `size`; the drawing is centred as far
 // as the image allows. An icon drawn small on a larger canvas (a 16-pixel glyph on a 24-pixel
 // one) then keeps its pixels exactly instead of being blurred by resampling. nullopt when the
 // drawing does not fit or the size is not smaller than the image.

@@ -31,7 +31,8 @@ std::vector<std::int32_t> MapPixels(const RgbImage& image, const std::vector<Rgb
   std::vector<std::int32_t> indices(std::size_t(w) * std::size_t(h));
   std::vector<Lab> pixels(indices.size());
   for (std::size_t i = 0; i < pixels.size(); ++i) {
-    pixels[i] = ToOklab(image.At(static_cast<std::int32_t>(i % w), static_cast<std::int32_t>(i / w)));
+    pixels[i] =
+        ToOklab(image.At(static_cast<std::int32_t>(i % w), static_cast<std::int32_t>(i / w)));
   }
   if (dither == Dither::kNone) {
     for (std::size_t i = 0; i < pixels.size(); ++i) indices[i] = Nearest(pixels[i], entries);

@@ -52,7 +52,8 @@ Lab ToOklab(Rgb8 color) {
     Lab lab;
   };
   thread_local std::array<Slot, 4096> cache;
-  const std::uint32_t key = (std::uint32_t{color.r} << 16) | (std::uint32_t{color.g} << 8) | color.b;
+  const std::uint32_t key =
+      (std::uint32_t{color.r} << 16) | (std::uint32_t{color.g} << 8) | color.b;
   Slot& slot = cache[(key * 2654435761u) >> 20];
   if (slot.key != key) {
     slot.key = key;

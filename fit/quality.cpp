@@ -78,7 +78,8 @@ double LumaSsim(const RgbImage& reference, const RgbImage& result) {
     const double mx = sx[i] / sw[i], my = sy[i] / sw[i];
     const double vx = sxx[i] / sw[i] - mx * mx, vy = syy[i] / sw[i] - my * my;
     const double cxy = sxy[i] / sw[i] - mx * my;
-    total += ((2 * mx * my + kC1) * (2 * cxy + kC2)) / ((mx * mx + my * my + kC1) * (vx + vy + kC2));
+    total +=
+        ((2 * mx * my + kC1) * (2 * cxy + kC2)) / ((mx * mx + my * my + kC1) * (vx + vy + kC2));
   }
   return total / static_cast<double>(pixels);
 }

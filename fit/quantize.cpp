@@ -109,7 +109,8 @@ std::vector<Lab> MaxMinSeeds(const std::vector<Point>& points, std::size_t k,
     std::size_t far = 0;
     double far_distance = -1;
     for (std::size_t i = 0; i < points.size(); ++i) {
-      for (const Lab& c : centers) nearest[i] = std::min(nearest[i], SquaredDistance(points[i].lab, c));
+      for (const Lab& c : centers)
+        nearest[i] = std::min(nearest[i], SquaredDistance(points[i].lab, c));
       if (nearest[i] > far_distance) {
         far_distance = nearest[i];
         far = i;
@@ -177,7 +178,9 @@ std::vector<Lab> SplitSeeds(const std::vector<Point>& points, std::size_t k) {
     double spread = 0;
     int axis = 0;
   };
-  const auto axis_value = [](const Lab& c, int axis) { return axis == 0 ? c.l : axis == 1 ? c.a : c.b; };
+  const auto axis_value = [](const Lab& c, int axis) {
+    return axis == 0 ? c.l : axis == 1 ? c.a : c.b;
+  };
   const auto describe = [&](Group& g) {
     double w = 0, s[3] = {0, 0, 0}, ss[3] = {0, 0, 0};
     for (std::size_t i : g.members) {
@@ -376,8 +379,8 @@ class Search {
             mean.b += points_[i].weight * points_[i].lab.b;
             w += points_[i].weight;
           }
-          for (const Lab& place : {Lab{mean.l / w, mean.a / w, mean.b / w},
-                                   GeometricMedian(points_, members)}) {
+          for (const Lab& place :
+               {Lab{mean.l / w, mean.a / w, mean.b / w}, GeometricMedian(points_, members)}) {
             const Entry e = MakeEntry(place);
             for (std::size_t i = 0; i < n; ++i) {
               distance[i] = Penalty(SquaredDistance(points_[i].lab, e.lab), power_);
@@ -401,29 +404,69 @@ class Search {
     return cost;
   }
 
-  // Replaces an entry that the image does not have by the nearest colour it has, where the
-  // total error grows by at most `tolerance` of itself: exact white, black or a flag's red
-  // matter to people more than a slightly lower average.
+  // Moves entries onto exact colours of the image where the total error grows by at most
+  // `tolerance` of itself: exact white, black, a background or a flag's red matter to people
+  // more than a slightly lower average. Each entry tries the most frequent colour it serves,
+  // then (if it is not exact) the nearest; then white and black, where the image has them,
+  // each replace the entry nearest to them.
   void SnapToExact(std::vector<Entry>& entries, double tolerance) const {
     double cost = Cost(points_, entries, power_);
-    for (Entry& e : entries) {
-      if (e.exact) continue;
-      std::size_t nearest = 0;
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+      // Two exact colours to try: the nearest to the entry (for an entry not exact), and the
+      // most frequent of the pixels it serves (a background pulled slightly off by the rest).
+      std::size_t nearest = 0, heaviest = points_.size();
       double nearest_distance = kInfinity;
       for (std::size_t i = 0; i < points_.size(); ++i) {
-        const double d = SquaredDistance(points_[i].lab, e.lab);
+        const double d = SquaredDistance(points_[i].lab, entries[j].lab);
         if (d < nearest_distance) {
           nearest_distance = d;
           nearest = i;
         }
+        bool served = true;
+        for (std::size_t e = 0; e < entries.size() && served; ++e) {
+          served = e == j || SquaredDistance(points_[i].lab, entries[e].lab) >= d;
+        }
+        if (served &&
+            (heaviest == points_.size() || points_[i].weight > points_[heaviest].weight)) {
+          heaviest = i;
+        }
       }
-      const Entry kept = e;
-      e = MakeEntry(points_[nearest]);
+      const Entry kept = entries[j];
+      Entry best = kept;
+      const double limit = cost * (1 + tolerance);
+      for (std::size_t i : {heaviest, nearest}) {  // the first within the limit
+        if (i == points_.size() || (i == nearest && kept.exact)) continue;
+        entries[j] = MakeEntry(points_[i]);
+        if (Cost(points_, entries, power_) <= limit) {
+          best = entries[j];
+          break;
+        }
+      }
+      entries[j] = best;
+      if (best.rgb != kept.rgb) cost = Cost(points_, entries, power_);
+    }
+    // Then white and black, where the image has them: the entry nearest to each tries it.
+    for (const Rgb8 plain : {Rgb8{255, 255, 255}, Rgb8{0, 0, 0}}) {
+      std::size_t point = points_.size();
+      for (std::size_t i = 0; i < points_.size(); ++i) {
+        if (points_[i].rgb == plain) point = i;
+      }
+      if (point == points_.size()) continue;
+      std::size_t nearest = 0;
+      for (std::size_t j = 1; j < entries.size(); ++j) {
+        if (SquaredDistance(points_[point].lab, entries[j].lab) <
+            SquaredDistance(points_[point].lab, entries[nearest].lab)) {
+          nearest = j;
+        }
+      }
+      if (entries[nearest].rgb == plain) continue;
+      const Entry kept = entries[nearest];
+      entries[nearest] = MakeEntry(points_[point]);
       const double snapped = Cost(points_, entries, power_);
       if (snapped <= cost * (1 + tolerance)) {
         cost = snapped;
       } else {
-        e = kept;
+        entries[nearest] = kept;
       }
     }
   }

@@ -5,11 +5,10 @@
 #include <vector>
 
 #include "fit/budget.h"
-#include "fit/shrink.h"
 #include "fit/fit_image.h"
 #include "fit/quality.h"
 #include "fit/quantize.h"
-#include "fit/resample.h"
+#include "fit/shrink.h"
 #include "image/reduce_colors.h"
 
 namespace palvex::fit {
@@ -18,6 +17,9 @@ namespace {
 // Weight of the mean OKLab error (x100) against 1 - SSIM when candidates are compared at a
 // common size: 1 point of error counts as much as this much SSIM.
 constexpr double kErrorWeight = 0.01;
+
+// IM0 data states its total size in one byte.
+constexpr std::int64_t kLargestData = 255;
 
 struct Candidate {
   Size size;
@@ -29,7 +31,7 @@ struct Candidate {
 };
 
 std::string Format(const char* format, auto... args) {
-  char line[256];
+  char line[512];
   std::snprintf(line, sizeof line, format, args...);
   return line;
 }
@@ -104,8 +106,8 @@ FitOutcome Outcome(Candidate c, std::string choice) {
 
 // How close a candidate looks to the input when both are shown in one frame. A scaled result
 // is resampled into the frame (smoothly, as the eye blends enlarged pixels), a cut one is first
-// put back on the input's grid. The near frame is the input's own size up to 32x32
-// pixels (beyond, the largest candidate's), so that the measure stays fast.
+// put back on the input's grid. The near frame is the input's own size up to 32x32 pixels
+// (beyond, the largest candidate's), so that the measure stays fast.
 constexpr std::int64_t kLargestFrame = 32 * 32;
 
 struct Score {
@@ -137,6 +139,11 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
                    static_cast<long long>(budget), static_cast<long long>(DataBytes(1, 1)));
     return std::nullopt;
   }
+  if (budget > kLargestData) {
+    error = Format("a budget of %lld bytes is more than IM0 data can hold (%lld)",
+                   static_cast<long long>(budget), static_cast<long long>(kLargestData));
+    return std::nullopt;
+  }
   if (options.size) {
     const Size s = *options.size;
     if (s.width < 1 || s.height < 1) {
@@ -144,8 +151,8 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
       return std::nullopt;
     }
     if (s.width > own.width || s.height > own.height) {
-      error = Format("the size %dx%d is larger than the image (%dx%d): fit never enlarges",
-                     s.width, s.height, own.width, own.height);
+      error = Format("the size %dx%d is larger than the image (%dx%d): fit never enlarges", s.width,
+                     s.height, own.width, own.height);
       return std::nullopt;
     }
   }
@@ -155,8 +162,8 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
   }
 
   // Lossless: the image as it is, palette in order of first use, when nothing asks otherwise.
-  const bool own_size = !options.size || (options.size->width == own.width &&
-                                          options.size->height == own.height);
+  const bool own_size =
+      !options.size || (options.size->width == own.width && options.size->height == own.height);
   const std::int64_t own_pixels = std::int64_t{own.width} * own.height;
   std::vector<std::int32_t> indices;
   if (own_size) {
@@ -164,16 +171,16 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
       const int count = static_cast<int>(colors->size());
       if ((!options.colors || *options.colors >= count) && DataBytes(own_pixels, count) <= budget) {
         Candidate c{own, count, image, {std::move(*colors), std::move(indices)}, image, {}};
-        return Outcome(std::move(c), Format("the image as it is: %s fits in %lld bytes",
-                                            Describe(own, count).c_str(),
-                                            static_cast<long long>(budget)));
+        return Outcome(std::move(c),
+                       Format("the image as it is: %s fits in %lld bytes",
+                              Describe(own, count).c_str(), static_cast<long long>(budget)));
       }
     }
   }
 
   if (options.size && options.colors) {
-    const std::int64_t bytes = DataBytes(std::int64_t{options.size->width} * options.size->height,
-                                         *options.colors);
+    const std::int64_t bytes =
+        DataBytes(std::int64_t{options.size->width} * options.size->height, *options.colors);
     if (bytes > budget) {
       error = Format("%s takes %lld bytes, more than the budget of %lld",
                      Describe(*options.size, *options.colors).c_str(),
@@ -189,17 +196,15 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
     if (colors == 0) {
       error = Format("%dx%d takes %lld bytes even in 1 colour, more than the budget of %lld",
                      options.size->width, options.size->height,
-                     static_cast<long long>(DataBytes(
-                         std::int64_t{options.size->width} * options.size->height, 1)),
+                     static_cast<long long>(
+                         DataBytes(std::int64_t{options.size->width} * options.size->height, 1)),
                      static_cast<long long>(budget));
       return std::nullopt;
     }
     Candidate c = Make(image, *options.size, colors, options.dither);
-    const std::string choice =
-        Describe(c) +
-        (c.quantized.palette.size() < std::size_t(colors)
-             ? ": the size asked, with every colour it has"
-             : ": the most colours that fit the size asked");
+    const std::string choice = Describe(c) + (c.quantized.palette.size() < std::size_t(colors)
+                                                  ? ": the size asked, with every colour it has"
+                                                  : ": the most colours that fit the size asked");
     return Outcome(std::move(c), choice);
   }
   if (options.colors) {
@@ -269,11 +274,11 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
     for (std::size_t i = 0; i < candidates.size(); ++i) {
       if (i != best && scores[i].value < scores[second].value) second = i;
     }
-    choice += Format(": seen at %dx%d and %dx%d, colour error %.1f and structure %.3f, against "
-                     "%.1f and %.3f for %s",
-                     near.width, near.height, far.width, far.height, scores[best].error, scores[best].ssim,
-                     scores[second].error, scores[second].ssim,
-                     Describe(candidates[second]).c_str());
+    choice += Format(
+        ": seen at %dx%d and %dx%d, colour error %.1f and structure %.3f, against "
+        "%.1f and %.3f for %s",
+        near.width, near.height, far.width, far.height, scores[best].error, scores[best].ssim,
+        scores[second].error, scores[second].ssim, Describe(candidates[second]).c_str());
   }
   return Outcome(std::move(candidates[best]), choice);
 }

@@ -17,16 +17,16 @@ std::vector<int> Shifted(int length, int offset, int kept) {
 }  // namespace
 
 RgbImage Shrink(const RgbImage& image, Size size, Placement* placement) {
+  if (std::optional<Dropped> dropped = DropLines(image, size)) {
+    if (placement) *placement = {false, std::move(dropped->rows), std::move(dropped->cols)};
+    return std::move(dropped->image);
+  }
   if (std::optional<Crop> cut = CropMargin(image, size)) {
     if (placement) {
       *placement = {false, Shifted(image.height, cut->y, size.height),
                     Shifted(image.width, cut->x, size.width)};
     }
     return std::move(cut->image);
-  }
-  if (std::optional<Dropped> dropped = DropLines(image, size)) {
-    if (placement) *placement = {false, std::move(dropped->rows), std::move(dropped->cols)};
-    return std::move(dropped->image);
   }
   if (placement) *placement = {};
   return Resize(image, size);

@@ -29,8 +29,8 @@ struct Placement {
   std::vector<int> rows, cols;
 };
 
-// What the fit shows at `size`: the margin cut away when that is enough (CropMargin), else a
-// few lines dropped when that is enough (DropLines), else the image resized (Resize).
+// What the fit shows at `size`: a few lines dropped when that is enough (DropLines), else the
+// margin cut away when that is enough (CropMargin), else the image resized (Resize).
 RgbImage Shrink(const RgbImage& image, Size size, Placement* placement = nullptr);
 
 // A shrunk image put back on the original's grid (each row and column where its placement

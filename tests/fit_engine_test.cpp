@@ -10,6 +10,7 @@
 
 #include "fit/budget.h"
 #include "fit/quantize.h"
+#include "fit/shrink.h"
 #include "im0/encode_im0.h"
 #include "image/data_size.h"
 
@@ -70,7 +71,8 @@ TEST(ChooseBackground, DarkOnlyWhenTheDrawingWouldVanishOnWhite) {
   EXPECT_EQ(dark.color, (Rgb8{0, 0, 0}));
   EXPECT_NE(dark.reason.find("67%"), std::string::npos) << dark.reason;
 
-  RgbaImage mostly_dark{4, 1, {250, 250, 250, 255,  40, 40, 40, 255,  30, 30, 200, 255,  0, 0, 0, 0}};
+  RgbaImage mostly_dark{4, 1, {250, 250, 250, 255,  40, 40, 40, 255,  30, 30, 200, 255,
+                               0, 0, 0, 0}};
   RgbaImage opaque{1, 1, {255, 255, 255, 255}};
   for (const RgbaImage& image : {mostly_dark, opaque}) {
     const BackgroundChoice choice = ChooseBackground(image);
@@ -105,6 +107,50 @@ TEST(Resize, NeverEnlargesAndKeepsFlatAreasFlat) {
     ASSERT_EQ(out.height, size.height);
     EXPECT_EQ(out.rgb, Solid(size.width, size.height, {17, 200, 99}).rgb);
   }
+}
+
+TEST(Shrink, CutsAPlainMarginWhenTheDrawingFits) {
+  // A 2x2 drawing on a 6x6 white canvas, shrunk to 3x3: cut out unscaled, centred where the
+  // canvas allows.
+  RgbImage image = Solid(6, 6, {255, 255, 255});
+  const Rgb8 ink[4] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+  for (int i = 0; i < 4; ++i) {
+    std::uint8_t* p = image.rgb.data() + ((1 + i / 2) * 6 + 3 + i % 2) * 3;
+    p[0] = ink[i].r, p[1] = ink[i].g, p[2] = ink[i].b;
+  }
+  Placement placement;
+  const RgbImage cut = Shrink(image, {3, 3}, &placement);
+  ASSERT_EQ(cut.width, 3);
+  EXPECT_FALSE(placement.resampled);
+  EXPECT_EQ(cut.At(0, 0), image.At(3, 1));
+  EXPECT_EQ(cut.At(1, 1), ink[3]);
+  EXPECT_EQ(cut.At(2, 2), (Rgb8{255, 255, 255}));
+  EXPECT_EQ(placement.cols, (std::vector<int>{-1, -1, -1, 0, 1, 2}));
+  EXPECT_EQ(placement.rows, (std::vector<int>{-1, 0, 1, 2, -1, -1}));
+  // Too small for the drawing: scaled instead.
+  Shrink(image, {1, 1}, &placement);
+  EXPECT_TRUE(placement.resampled);
+}
+
+TEST(Shrink, DropsTheLineMostLikeItsNeighbourRatherThanResampling) {
+  // Eight rows, each its own grey, but rows 4 and 5 alike: 8 to 7 rows drops one of them
+  // and keeps every other pixel exactly.
+  std::vector<std::uint8_t> greys{0, 40, 80, 120, 160, 160, 200, 240};
+  RgbImage image{3, 8, {}};
+  for (std::uint8_t g : greys) {
+    for (int x = 0; x < 3; ++x) image.rgb.insert(image.rgb.end(), {g, std::uint8_t(g / 2), 9});
+  }
+  Placement placement;
+  const RgbImage out = Shrink(image, {3, 7}, &placement);
+  ASSERT_EQ(out.height, 7);
+  EXPECT_FALSE(placement.resampled);
+  std::vector<std::uint8_t> kept;
+  for (int y = 0; y < 7; ++y) kept.push_back(out.At(1, y).r);
+  EXPECT_EQ(kept, (std::vector<std::uint8_t>{0, 40, 80, 120, 160, 200, 240}));
+  EXPECT_EQ(placement.rows, (std::vector<int>{0, 1, 2, 3, 4, 4, 5, 6}));
+  // More than an eighth of the lines: resampled.
+  Shrink(image, {3, 6}, &placement);
+  EXPECT_TRUE(placement.resampled);
 }
 
 TEST(Budget, LargestSizeKeepsTheAspectWithinAPixel) {
@@ -252,6 +298,7 @@ TEST(FitImage, RefusesWhatCannotBeMetInOneLine) {
       {85, {}, 257, "1 to 256"},
       {12, {}, {}, "holds no image"},
       {-1, {}, {}, "holds no image"},
+      {256, {}, {}, "more than IM0 data can hold"},
       {85, Size{16, 16}, 5, "more than the budget"},
       {85, {}, 30, "more than the budget"},
       {85, Size{30, 30}, {}, "more than the budget"},

@@ -1,9 +1,9 @@
-#include "fit/quality.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "fit/quality.h"
 
 namespace palvex::fit {
 namespace {
@@ -37,8 +37,7 @@ TEST(Quality, KnownSmallCases) {
   for (int side : {1, 5, 9}) {
     const RgbImage dark = Gray(side, side, std::vector<std::uint8_t>(side * side, 100));
     const RgbImage light = Gray(side, side, std::vector<std::uint8_t>(side * side, 110));
-    EXPECT_NEAR(LumaSsim(dark, light), (2 * 100 * 110 + kC1) / (100 * 100 + 110 * 110 + kC1),
-                1e-9);
+    EXPECT_NEAR(LumaSsim(dark, light), (2 * 100 * 110 + kC1) / (100 * 100 + 110 * 110 + kC1), 1e-9);
   }
   // Luma is Rec. 601: pure green weighs 0.587.
   const RgbImage green{1, 1, {0, 255, 0}};

@@ -1,7 +1,10 @@
 // Tuning aid for the engine: reads RGBA icons (paths on standard input), flattens them on
 // white and prints p10 / median / p90 of both quality measures at the two fixed recipes, for
 // colour icons and symbolic ones, plus the auto choice and the time taken.
-//   find /usr/share/icons -name '*.png' | fit_eval [diffusion]
+//   find /usr/share/icons -name '*.png' | fit_eval [diffusion] [resize] [plain]
+// "resize" makes the fixed recipes resample always (no lines dropped or margin cut); "plain"
+// adds rows for plain k-means in OKLab (k-means++ from a fixed seed, Lloyd, cluster means; at
+// 2 colours one centre pinned to white), the baseline to beat.
 #include <png.h>
 
 #include <algorithm>
@@ -9,14 +12,16 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "fit/shrink.h"
 #include "fit/fit_image.h"
+#include "fit/oklab.h"
 #include "fit/quality.h"
 #include "fit/quantize.h"
+#include "fit/shrink.h"
 
 using namespace palvex;
 using namespace palvex::fit;
@@ -61,11 +66,69 @@ RgbImage Render(const Quantized& q, int w, int h) {
   return out;
 }
 
+RgbImage PlainKMeans(const RgbImage& image, int k, bool pin_white) {
+  std::vector<Lab> px;
+  for (std::size_t i = 0; i < image.rgb.size(); i += 3) {
+    px.push_back(ToOklab({image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]}));
+  }
+  std::mt19937 random(1);
+  std::vector<Lab> centers;
+  if (pin_white) centers.push_back(ToOklab({255, 255, 255}));
+  if (centers.empty()) centers.push_back(px[random() % px.size()]);
+  while (int(centers.size()) < k) {
+    std::vector<double> d(px.size());
+    double total = 0;
+    for (std::size_t i = 0; i < px.size(); ++i) {
+      double best = 1e9;
+      for (auto& c : centers) best = std::min(best, SquaredDistance(px[i], c));
+      d[i] = best;
+      total += best;
+    }
+    if (total == 0) break;
+    double t = random() / 4294967296.0 * total;
+    std::size_t pick = 0;
+    for (; pick + 1 < px.size() && t >= d[pick]; ++pick) t -= d[pick];
+    centers.push_back(px[pick]);
+  }
+  std::vector<int> owner(px.size());
+  for (int it = 0; it < 50; ++it) {
+    for (std::size_t i = 0; i < px.size(); ++i) {
+      int best = 0;
+      for (std::size_t j = 1; j < centers.size(); ++j) {
+        if (SquaredDistance(px[i], centers[j]) < SquaredDistance(px[i], centers[best])) best = j;
+      }
+      owner[i] = best;
+    }
+    std::vector<Lab> sum(centers.size(), Lab{0, 0, 0});
+    std::vector<double> n(centers.size(), 0);
+    for (std::size_t i = 0; i < px.size(); ++i) {
+      sum[owner[i]].l += px[i].l, sum[owner[i]].a += px[i].a, sum[owner[i]].b += px[i].b;
+      n[owner[i]] += 1;
+    }
+    for (std::size_t j = pin_white ? 1 : 0; j < centers.size(); ++j) {
+      if (n[j] > 0) centers[j] = {sum[j].l / n[j], sum[j].a / n[j], sum[j].b / n[j]};
+    }
+  }
+  RgbImage out{image.width, image.height, {}};
+  for (std::size_t i = 0; i < px.size(); ++i) {
+    const Rgb8 c = ToSrgb(centers[owner[i]]);
+    out.rgb.insert(out.rgb.end(), {c.r, c.g, c.b});
+  }
+  return out;
+}
+
+bool Has(int argc, char** argv, const char* word) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == word) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Dither dither =
-      argc > 1 && std::string(argv[1]) == "diffusion" ? Dither::kDiffusion : Dither::kNone;
+  const Dither dither = Has(argc, argv, "diffusion") ? Dither::kDiffusion : Dither::kNone;
+  const bool resize_only = Has(argc, argv, "resize"), plain = Has(argc, argv, "plain");
   std::set<std::string> seen;
   std::map<std::string, Figures> figures;
   std::map<std::string, int> choices;
@@ -82,15 +145,32 @@ int main(int argc, char** argv) {
     const RgbImage flat = Flatten(rgba, {255, 255, 255});
     for (auto [side, colors] : {std::pair{16, 4}, std::pair{23, 2}}) {
       const Size size{std::min(side, flat.width), std::min(side, flat.height)};
-      const RgbImage reference = Shrink(flat, size);
+      const RgbImage reference = resize_only ? Resize(flat, size) : Shrink(flat, size);
       const auto start = std::chrono::steady_clock::now();
       const Quantized q = Quantize(reference, colors, dither);
       quantize_seconds +=
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       const RgbImage result = Render(q, size.width, size.height);
       Figures& f = figures[kind + (colors == 4 ? " 16x16/4" : " 23x23/2")];
+      // Is white, where the reference has it, kept exactly?
+      bool kept_white = false;
+      std::size_t whites = 0;
+      for (std::size_t i = 0; i < reference.rgb.size(); i += 3) {
+        whites += reference.rgb[i] == 255 && reference.rgb[i + 1] == 255 &&
+                  reference.rgb[i + 2] == 255;
+      }
+      const bool has_white = 3 * whites >= reference.rgb.size() / 3;  // a third of the pixels
+      for (Rgb8 c : q.palette) kept_white = kept_white || c == Rgb8{255, 255, 255};
+      if (has_white) ++choices[kind + (colors == 4 ? " 16/4" : " 23/2") + " white kept " +
+                               (kept_white ? "yes" : "no")];
       f.error.push_back(MeanOklabError(reference, result));
       f.ssim.push_back(LumaSsim(reference, result));
+      if (plain) {
+        const RgbImage baseline = PlainKMeans(reference, colors, colors == 2);
+        Figures& b = figures[kind + (colors == 4 ? " 16x16/4 plain" : " 23x23/2 plain")];
+        b.error.push_back(MeanOklabError(reference, baseline));
+        b.ssim.push_back(LumaSsim(reference, baseline));
+      }
     }
     std::string error;
     const auto start = std::chrono::steady_clock::now();
