@@ -40,8 +40,9 @@ std::wstring FitReport(const FitReportFacts& facts) {
           (result.color_num == 1 ? " color, " : " colors, ") + std::to_string(result.bit_num) +
           (result.bit_num == 1 ? " bit" : " bits") + " per pixel, " +
           std::to_string(facts.bytes) + " of " + std::to_string(facts.budget) + " bytes\n";
-  char quality[96];
-  std::snprintf(quality, sizeof quality, "Quality: OKLab error %.2f, luma SSIM %.3f\n",
+  char quality[128];
+  std::snprintf(quality, sizeof quality,
+                "Quality: OKLab error %.2f (0 is exact), luma SSIM %.3f (1 is exact)\n",
                 facts.mean_oklab_error, facts.luma_ssim);
   text += quality;
   text += "Choice: " + facts.choice + '\n';

@@ -111,9 +111,9 @@ bool WriteResult(const FitRequest& request, IndexedImage& image, const std::wstr
   if (!png) {
     const std::optional<Im0Data> data = EncodeIm0(image);
     if (!data) return false;
-    const TextFormat format = request.format == FitFormat::kDecimal       ? TextFormat::kDecimal
-                              : request.format == FitFormat::kHexadecimal ? TextFormat::kHexadecimal
-                                                                          : TextFormat::kCommandFile;
+    TextFormat format = TextFormat::kCommandFile;
+    if (request.format == FitFormat::kDecimal) format = TextFormat::kDecimal;
+    if (request.format == FitFormat::kHexadecimal) format = TextFormat::kHexadecimal;
     std::tm local_time{};
     if (format == TextFormat::kCommandFile) platform::LocalTime(std::time(nullptr), local_time);
     text = FormatIm0Text(*data, format, local_time);

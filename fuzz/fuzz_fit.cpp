@@ -155,7 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   option_sets[0].dither = fit::Dither::kDiffusion;
   option_sets[1].size = fit::Size{std::min(flattened.width, 1 + shade % 9),
                                   std::min(flattened.height, 1 + shade % 5)};
-  if (pixels <= kMaxSearchedPixels) option_sets.emplace_back();  // the automatic search
+  const bool small = pixels <= kMaxSearchedPixels;
+  const bool search_in_command = small && shade % 2 == 0;
+  if (small && !search_in_command) option_sets.emplace_back();  // the automatic search
   for (const fit::FitOptions& options : option_sets) {
     std::string error;
     const auto outcome = fit::FitImage(flattened, options, error);
@@ -166,11 +168,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  if (pixels <= kMaxSearchedPixels) {
+  // The command once: the reader, the lossless choice, the automatic background, the engine
+  // and the writer. One search an input at most, by the engine above or by the command.
+  if (search_in_command) {
     RunCommand(scratch, {L"--background", L"auto"});
   } else {
-    RunCommand(scratch, {L"--size", std::to_wstring(option_sets[1].size->width) + L"x" +
-                                        std::to_wstring(option_sets[1].size->height)});
+    RunCommand(scratch, {L"--background", L"auto", L"--size",
+                         std::to_wstring(option_sets[1].size->width) + L"x" +
+                             std::to_wstring(option_sets[1].size->height)});
   }
   return 0;
 }

@@ -30,7 +30,8 @@ seeds_of() {
     png_path) echo "$source_dir/tests/data/pngsuite $source_dir/tests/data/regressions/png" ;;
     text_path) echo "$source_dir/fuzz/seeds/text $source_dir/tests/data/regressions/text" ;;
     arguments) echo "$source_dir/fuzz/seeds/arguments" ;;
-    fit) echo "$source_dir/fuzz/seeds/fit $source_dir/tests/data/pngsuite $source_dir/tests/data/regressions/png" ;;
+    fit) echo "$source_dir/fuzz/seeds/fit $source_dir/tests/data/pngsuite" \
+           "$source_dir/tests/data/regressions/png" ;;
   esac
 }
 dict_of() {

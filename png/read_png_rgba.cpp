@@ -61,7 +61,9 @@ class RgbaRowSink {
       }
     }
     if (source_.indexed_available) source_.indexed.pixels.reserve(source_.indexed.pixel_num);
-    if (source_.color_type == PNG_COLOR_TYPE_PALETTE) row_rgba_.resize(std::size_t(pixels.width) * 4);
+    if (source_.color_type == PNG_COLOR_TYPE_PALETTE) {
+      row_rgba_.resize(std::size_t(pixels.width) * 4);
+    }
     return true;
   }
 

@@ -303,13 +303,16 @@ TEST(FitCommand, EveryKindOfPngFitsAndReadsBackAsTheFittedPng) {
   const std::string dir = work.path().string();
   for (const char* name : names) {
     const std::string input = DataFile(std::string("pngsuite/") + name);
-    const ProcessResult hex = RunPalvex({"fit", "-q", "--format", "hex", "-o", "fit.hex", input}, dir);
+    const ProcessResult hex =
+        RunPalvex({"fit", "-q", "--format", "hex", "-o", "fit.hex", input}, dir);
     ASSERT_EQ(hex.exit_status, 0) << name << ": " << hex.err;
     EXPECT_EQ(hex.out, "") << name;
     EXPECT_EQ(hex.err, "") << name;
-    const ProcessResult dec = RunPalvex({"fit", "-q", "--format", "dec", "-o", "fit.dec", input}, dir);
+    const ProcessResult dec =
+        RunPalvex({"fit", "-q", "--format", "dec", "-o", "fit.dec", input}, dir);
     ASSERT_EQ(dec.exit_status, 0) << name << ": " << dec.err;
-    const ProcessResult png = RunPalvex({"fit", "-q", "--format", "png", "-o", "fit.png", input}, dir);
+    const ProcessResult png =
+        RunPalvex({"fit", "-q", "--format", "png", "-o", "fit.png", input}, dir);
     ASSERT_EQ(png.exit_status, 0) << name << ": " << png.err;
 
     const std::string hex_text = ReadFile(work.File("fit.hex"));
@@ -576,6 +579,20 @@ TEST(FitCommand, HelpVersionAndTheEndOfOptions) {
   EXPECT_TRUE(FileExists(work.File("a.txt")));
 }
 
+// Paths are bytes, UTF-8 or not: they pass the option parser unchanged, both ways.
+TEST(FitCommand, PathsKeepTheirBytes) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  const std::string input = "in\xff\xc3\xa9.png";
+  const std::string output = "out\xfe.hex";
+  WritePngFixture(work.File(input), SmallRgba());
+  const ProcessResult result = RunPalvex({"fit", "--format", "hex", "-o", output, input}, dir);
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_TRUE(FileExists(work.File(output)));
+  EXPECT_TRUE(result.err.starts_with("Input: " + input + ", 2x2 RGBA 8-bit")) << result.err;
+  EXPECT_TRUE(result.err.ends_with("Output: " + output + "\n")) << result.err;
+}
+
 // The report: one block on standard error, with the facts a user asked for.
 TEST(FitCommand, ReportsOnStandardErrorOnly) {
   TempDir work;
@@ -636,7 +653,8 @@ TEST(FitCommand, PreviewShowsInputAndResultEnlarged) {
   TempDir work;
   const std::string dir = work.path().string();
   const ProcessResult result = RunPalvex(
-      {"fit", "-q", "--size", "16x16", "--preview", "preview.png", DataFile("pngsuite/basn6a08.png")},
+      {"fit", "-q", "--size", "16x16", "--preview", "preview.png",
+       DataFile("pngsuite/basn6a08.png")},
       dir);
   ASSERT_EQ(result.exit_status, 0) << result.err;
   const RgbaRead preview = ReadRgba(work.File("preview.png"));
