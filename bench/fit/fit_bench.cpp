@@ -165,7 +165,7 @@ void RunJobs(std::vector<Job>& jobs, int parallel) {
     if (job.ok && !job.final.empty()) job.ok = std::rename(job.temp.c_str(), job.final.c_str()) == 0;
     Collect(job);
     running.erase(it);
-    if (++done % 100 == 0) Progress(std::to_string(done) + " of " + std::to_string(jobs.size()) + " runs");
+    if (++done % (jobs.size() > 1000 ? 1000 : 100) == 0) Progress(std::to_string(done) + " of " + std::to_string(jobs.size()) + " runs");
   }
 }
 
