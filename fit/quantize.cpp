@@ -16,6 +16,8 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Weight of the mean OKLab error (x100) against 1 - SSIM where two results are weighed.
 constexpr double kErrorWeight = 0.01;
+// How much more mean error the squared-error palette may have than the mean-error one.
+constexpr double kErrorAllowance = 1.05;
 
 // A distinct colour of the image and how many pixels have it.
 struct Point {
@@ -525,11 +527,12 @@ Quantized Quantize(const RgbImage& image, int colors, Dither dither) {
   const std::vector<Point> points = DistinctColors(image);
   const std::size_t k = static_cast<std::size_t>(std::max(1, colors));
   // The palette that minimises the mean error, and the one that minimises the squared error,
-  // which keeps more contrast; each image takes the one that measures better on both counts.
+  // which keeps more contrast; each image takes the one that measures better on both counts,
+  // the second only while its mean error stays within 5% of the first's.
   std::vector<double> powers{1};
   if (points.size() > k) powers.push_back(2);
   Quantized best;
-  double best_score = kInfinity;
+  double best_score = kInfinity, first_error = 0;
   for (double power : powers) {
     const std::vector<Rgb8> chosen = ChoosePalette(points, k, power);
     const std::vector<std::int32_t> mapped = MapPixels(image, chosen, dither);
@@ -548,13 +551,15 @@ Quantized Quantize(const RgbImage& image, int colors, Dither dither) {
       out.indices.push_back(renumber[j]);
       result.rgb.insert(result.rgb.end(), {chosen[j].r, chosen[j].g, chosen[j].b});
     }
-    const double score = powers.size() == 1 ? 0
-                                            : kErrorWeight * MeanOklabError(image, result) +
-                                                  (1 - LumaSsim(image, result));
-    if (score < best_score) {
+    if (powers.size() == 1) return out;
+    const double error = MeanOklabError(image, result);
+    const double score = kErrorWeight * error + (1 - LumaSsim(image, result));
+    // The contrast of the second may not cost much colour accuracy.
+    if (score < best_score && (power == 1 || error <= first_error * kErrorAllowance)) {
       best_score = score;
       best = std::move(out);
     }
+    if (power == 1) first_error = error;
   }
   return best;
 }
