@@ -31,6 +31,7 @@ namespace fit = palvex::fit;
 // exercise the reader.
 constexpr std::int64_t kMaxSearchedPixels = 16 * 16;
 constexpr std::int64_t kMaxFittedPixels = 48 * 48;
+constexpr std::uint64_t kMaxComparedPixels = std::uint64_t{1} << 20;
 
 void CheckSource(const PngSource& source) {
   const palvex::RgbaImage& pixels = source.pixels;
@@ -53,6 +54,16 @@ void CheckSource(const PngSource& source) {
     Check(indexed.palette[index] == ((p[0] << 16) | (p[1] << 8) | p[2]),
           "indexed colour differs from the RGBA pixel");
   }
+}
+
+// The pixels a PNG's header claims; 0 when there is no header to read.
+std::uint64_t ClaimedPixels(const std::uint8_t* data, std::size_t size) {
+  if (size < 24) return 0;
+  const auto side = [data](std::size_t at) {
+    return (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
+           (std::uint32_t{data[at + 2]} << 8) | data[at + 3];
+  };
+  return std::uint64_t{side(16)} * side(20);
 }
 
 // ReadPng and ReadPngRgba read RGB and palette files alike: both or neither, the same image.
@@ -135,7 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool read = palvex::ReadPngRgba(file, path.c_str(), source);
   std::fclose(file);
   if (read) CheckSource(source);
-  CheckAgreesWithReadPng(source, read, path);
+  // A claim of many pixels costs each reader seconds under the sanitizers before the data
+  // runs out (reserving and releasing the memory for the claim); fuzz_png_path covers
+  // ReadPng on those.
+  if (ClaimedPixels(data, size) <= kMaxComparedPixels) CheckAgreesWithReadPng(source, read, path);
   if (!read) return 0;
   const std::int64_t pixels = std::int64_t{source.pixels.width} * source.pixels.height;
   if (pixels > kMaxFittedPixels) return 0;
