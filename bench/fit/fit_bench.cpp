@@ -165,7 +165,7 @@ void RunJobs(std::vector<Job>& jobs, int parallel) {
     if (job.ok && !job.final.empty()) job.ok = std::rename(job.temp.c_str(), job.final.c_str()) == 0;
     Collect(job);
     running.erase(it);
-    if (++done % 100 == 0) Progress(std::to_string(done) + " of " + std::to_string(jobs.size()) + " runs");
+    if (++done % (jobs.size() > 1000 ? 1000 : 100) == 0) Progress(std::to_string(done) + " of " + std::to_string(jobs.size()) + " runs");
   }
 }
 
@@ -297,7 +297,7 @@ struct Icon {
 // The two measures worked out again here from their definitions, to check the engine's: mean
 // OKLab distance x100, and SSIM of Rec. 601 luma over a 7-tap Gaussian window (sigma 1.5)
 // clipped to the image and renormalised.
-double OklabL(double r, double g, double b, double out[3]) {
+void Oklab(double r, double g, double b, double out[3]) {
   auto lin = [](double c) {
     c /= 255;
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
@@ -309,7 +309,6 @@ double OklabL(double r, double g, double b, double out[3]) {
   out[0] = 0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s;
   out[1] = 1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s;
   out[2] = 0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s;
-  return out[0];
 }
 
 double CheckError(const RgbImage& a, const RgbImage& b) {
@@ -317,8 +316,8 @@ double CheckError(const RgbImage& a, const RgbImage& b) {
   const std::size_t n = std::size_t(a.width) * a.height;
   for (std::size_t i = 0; i < n; ++i) {
     double p[3], q[3];
-    OklabL(a.rgb[3 * i], a.rgb[3 * i + 1], a.rgb[3 * i + 2], p);
-    OklabL(b.rgb[3 * i], b.rgb[3 * i + 1], b.rgb[3 * i + 2], q);
+    Oklab(a.rgb[3 * i], a.rgb[3 * i + 1], a.rgb[3 * i + 2], p);
+    Oklab(b.rgb[3 * i], b.rgb[3 * i + 1], b.rgb[3 * i + 2], q);
     sum += std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
                      (p[2] - q[2]) * (p[2] - q[2]));
   }
@@ -787,14 +786,14 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
       const double share_all = 100.0 * beats_all / n, share_best = 100.0 * beats_best / n;
       md << "| " << kGroups[g].name << " (" << n << ") | " << Format("%.2f", be) << " ("
          << kPeers[best_error[g]].name << ") | " << Format("%.2f / %.2f = %.2f", Median(pe), be, ratio)
-         << " | " << Format("%.3f", bs) << " (" << kPeers[best_ssim[g]].name << ") | "
-         << Format("%.3f", Median(ps)) << (Median(ps) >= bs ? " (met)" : " (missed)") << " | "
+         << " | " << Format("%.4f", bs) << " (" << kPeers[best_ssim[g]].name << ") | "
+         << Format("%.4f", Median(ps)) << (Median(ps) >= bs ? " (met)" : " (missed)") << " | "
          << Format("%.1f%%", share_all) << " | " << Format("%.1f%%", share_best) << " |\n";
       if (g < 2) {
         const std::string where = kRecipes[r].name + ", " + kGroups[g].name;
         verdicts.push_back({where + ": median dE_OK ratio " + Format("%.2f", ratio) + " (<= 0.80)",
                             ratio <= 0.8});
-        verdicts.push_back({where + ": median SSIM " + Format("%.3f vs %.3f", Median(ps), bs) + " (>=)",
+        verdicts.push_back({where + ": median SSIM " + Format("%.4f vs %.4f", Median(ps), bs) + " (>=)",
                             Median(ps) >= bs});
         verdicts.push_back({where + ": palvex dE_OK <= every peer's on " +
                                 Format("%.1f%%", share_all) + " of icons (>= 90%)",
