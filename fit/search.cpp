@@ -37,7 +37,7 @@ std::string Format(const char* format, auto... args) {
 }
 
 std::string Describe(Size size, std::size_t colors, bool unscaled = false) {
-  return Format("%dx%d with %zu colour%s%s", size.width, size.height, colors,
+  return Format("%dx%d with %zu color%s%s", size.width, size.height, colors,
                 colors == 1 ? "" : "s", unscaled ? " (lines cut, not scaled)" : "");
 }
 
@@ -135,7 +135,7 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
     return std::nullopt;
   }
   if (budget < DataBytes(1, 1)) {
-    error = Format("a budget of %lld bytes holds no image: the smallest (1x1, 1 colour) takes %lld",
+    error = Format("a budget of %lld bytes holds no image: the smallest (1x1, 1 color) takes %lld",
                    static_cast<long long>(budget), static_cast<long long>(DataBytes(1, 1)));
     return std::nullopt;
   }
@@ -157,7 +157,7 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
     }
   }
   if (options.colors && (*options.colors < 1 || *options.colors > 256)) {
-    error = Format("%d colours: the count must be 1 to 256", *options.colors);
+    error = Format("%d colors: the count must be 1 to 256", *options.colors);
     return std::nullopt;
   }
 
@@ -194,7 +194,7 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
   if (options.size) {
     const int colors = MostColors(*options.size, budget);
     if (colors == 0) {
-      error = Format("%dx%d takes %lld bytes even in 1 colour, more than the budget of %lld",
+      error = Format("%dx%d takes %lld bytes even in 1 color, more than the budget of %lld",
                      options.size->width, options.size->height,
                      static_cast<long long>(
                          DataBytes(std::int64_t{options.size->width} * options.size->height, 1)),
@@ -203,21 +203,21 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
     }
     Candidate c = Make(image, *options.size, colors, options.dither);
     const std::string choice = Describe(c) + (c.quantized.palette.size() < std::size_t(colors)
-                                                  ? ": the size asked, with every colour it has"
-                                                  : ": the most colours that fit the size asked");
+                                                  ? ": the size asked, with every color it has"
+                                                  : ": the most colors that fit the size asked");
     return Outcome(std::move(c), choice);
   }
   if (options.colors) {
     const auto size = LargestSize(own, *options.colors, budget);
     if (!size) {
-      error = Format("%d colours take %lld bytes even at 1x1, more than the budget of %lld",
+      error = Format("%d colors take %lld bytes even at 1x1, more than the budget of %lld",
                      *options.colors, static_cast<long long>(DataBytes(1, *options.colors)),
                      static_cast<long long>(budget));
       return std::nullopt;
     }
     Candidate c = Make(image, *size, *options.colors, options.dither);
     const std::string what = Describe(c);
-    return Outcome(std::move(c), what + ": the largest size that fits the colours asked");
+    return Outcome(std::move(c), what + ": the largest size that fits the colors asked");
   }
 
   // The search: for each size the budget allows, the most colours that fit it. More colours
@@ -275,7 +275,7 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
       if (i != best && scores[i].value < scores[second].value) second = i;
     }
     choice += Format(
-        ": seen at %dx%d and %dx%d, colour error %.1f and structure %.3f, against "
+        ": seen at %dx%d and %dx%d, color error %.1f and structure %.3f, against "
         "%.1f and %.3f for %s",
         near.width, near.height, far.width, far.height, scores[best].error, scores[best].ssim,
         scores[second].error, scores[second].ssim, Describe(candidates[second]).c_str());

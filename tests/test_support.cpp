@@ -284,7 +284,7 @@ HANDLE Inheritable(const std::filesystem::path& path, DWORD access, DWORD dispos
 }  // namespace
 
 ProcessResult RunPalvex(const std::vector<std::string>& arguments, const std::string& directory,
-                        const std::string& program_name) {
+                        const std::string& program_name, const std::string& stdin_path) {
   TempDir capture;
   const std::string out_path = capture.File("stdout");
   const std::string err_path = capture.File("stderr");
@@ -297,7 +297,10 @@ ProcessResult RunPalvex(const std::vector<std::string>& arguments, const std::st
     AppendQuoted(line, Wide(argument));
   }
 
-  HANDLE input = Inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
+  // The POSIX null device by name is Windows' NUL.
+  HANDLE input = Inheritable(stdin_path == "/dev/null" ? std::filesystem::path(L"NUL")
+                                                       : FsPath(stdin_path),
+                             GENERIC_READ, OPEN_EXISTING);
   HANDLE output = Inheritable(FsPath(out_path), GENERIC_WRITE, CREATE_ALWAYS);
   HANDLE error = Inheritable(FsPath(err_path), GENERIC_WRITE, CREATE_ALWAYS);
   STARTUPINFOW startup{};
