@@ -581,6 +581,9 @@ TEST(FitCommand, HelpVersionAndTheEndOfOptions) {
 
 // Paths are bytes, UTF-8 or not: they pass the option parser unchanged, both ways.
 TEST(FitCommand, PathsKeepTheirBytes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names files in UTF-16: bytes that are not UTF-8 name no file there";
+#endif
   TempDir work;
   const std::string dir = work.path().string();
   const std::string input = "in\xff\xc3\xa9.png";
@@ -637,7 +640,7 @@ TEST(FitCommand, StandardInputAndOutput) {
             0);
   const ProcessResult png = RunPalvex({"fit", "-q", "--format", "png", "-o", "-", input}, dir);
   ASSERT_EQ(png.exit_status, 0) << png.err;
-  EXPECT_EQ(png.out, ReadFile(work.File("file.png")));
+  EXPECT_EQ(png.raw_out, ReadFile(work.File("file.png")));  // bytes as written, line ends too
   EXPECT_EQ(png.err, "");
 
   // --show on standard output otherwise: one line per two rows, each closing its colours.
