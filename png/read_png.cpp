@@ -1,9 +1,9 @@
 // Loads an RGB or palette PNG into the converter's image.
 //
 // libpng reports errors by longjmp to the setjmp armed in the function that made the call.
-// The functions that arm it (ReadHeader, ReadImageRows) keep no object with a destructor in
-// their frames, and read nothing after the jump but their own return; every buffer libpng
-// writes into belongs to a caller the jump never leaves.
+// The functions that arm it (ReadHeader here, ReadRows in png/read_rows.h) keep no object
+// with a destructor in their frames, and read nothing after the jump but their own return;
+// every buffer libpng writes into belongs to a caller the jump never leaves.
 #include <png.h>
 
 #include <csetjmp>
@@ -16,6 +16,7 @@
 #include "image/image_limits.h"
 #include "image/open_file.h"
 #include "platform/console.h"
+#include "png/read_rows.h"
 #include "platform/large_pages.h"
 
 namespace palvex {
@@ -23,8 +24,6 @@ namespace {
 
 using platform::Print;
 using platform::Stream;
-
-enum class RowsOutcome { kRead, kLibpngError, kRefused };
 
 // Turns decoded rows into palette indices, row by row, as they come.
 class RowDecoder {
@@ -147,26 +146,6 @@ bool ReadHeader(png_structp png, png_infop info, std::FILE* file, int& passes) {
   return true;
 }
 
-// Decodes the image data and the chunks after it. A non-interlaced image goes through one
-// row buffer; an interlaced one needs every row at once (`rows`) until its last pass.
-RowsOutcome ReadImageRows(png_structp png, png_infop info, png_bytep row_buffer,
-                          png_bytepp rows, png_uint_32 height, RowDecoder& decoder) {
-  if (setjmp(png_jmpbuf(png))) return RowsOutcome::kLibpngError;
-  if (rows == nullptr) {
-    for (png_uint_32 y = 0; y < height; ++y) {
-      png_read_row(png, row_buffer, nullptr);
-      if (!decoder.AddRow(row_buffer)) return RowsOutcome::kRefused;
-    }
-  } else {
-    png_read_image(png, rows);
-    for (png_uint_32 y = 0; y < height; ++y) {
-      if (!decoder.AddRow(rows[y])) return RowsOutcome::kRefused;
-    }
-  }
-  png_read_end(png, info);
-  return RowsOutcome::kRead;
-}
-
 bool DecodePng(png_structp png, png_infop info, std::FILE* file, IndexedImage& image) {
   int passes = 1;
   if (!ReadHeader(png, info, file, passes)) return false;
@@ -210,7 +189,7 @@ bool DecodePng(png_structp png, png_infop info, std::FILE* file, IndexedImage& i
     rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = buffer.get() + y * row_bytes;
   }
-  const RowsOutcome outcome = ReadImageRows(png, info, buffer.get(),
+  const RowsOutcome outcome = ReadRows(png, info, buffer.get(),
                                             rows.empty() ? nullptr : rows.data(), height, decoder);
   if (outcome != RowsOutcome::kRead) return false;
   if (decoder.RefuseIndexBeyondPalette()) return false;

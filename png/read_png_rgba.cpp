@@ -8,9 +8,9 @@
 // the data, about an index beyond it).
 //
 // libpng reports errors by longjmp to the setjmp armed in the function that made the call.
-// The functions that arm it (ReadHeader, ReadRows) keep no object with a destructor in their
-// frames and read nothing after the jump but their own return; every buffer libpng writes
-// into belongs to a caller the jump never leaves.
+// The functions that arm it (ReadHeader and SetTransforms here, ReadRows in png/read_rows.h)
+// keep no object with a destructor in their frames and read nothing after the jump but their
+// own return; every buffer libpng writes into belongs to a caller the jump never leaves.
 #include <png.h>
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include "image/color_numbering.h"
 #include "image/image_limits.h"
 #include "platform/console.h"
+#include "png/read_rows.h"
 #include "png/read_png_rgba.h"
 
 namespace palvex {
@@ -29,8 +30,6 @@ namespace {
 
 using platform::Print;
 using platform::Stream;
-
-enum class RowsOutcome { kRead, kLibpngError, kRefused };
 
 // Turns decoded rows into the RGBA pixels and, where it is kept, the indexed image.
 class RgbaRowSink {
@@ -169,26 +168,6 @@ bool SetTransforms(png_structp png, png_infop info, int color_type, int& passes)
   passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   return true;
-}
-
-// Decodes the image data and the chunks after it. A non-interlaced image goes through one
-// row buffer; an interlaced one needs every row at once (`rows`) until its last pass.
-RowsOutcome ReadRows(png_structp png, png_infop info, png_bytep row_buffer, png_bytepp rows,
-                     png_uint_32 height, RgbaRowSink& sink) {
-  if (setjmp(png_jmpbuf(png))) return RowsOutcome::kLibpngError;
-  if (rows == nullptr) {
-    for (png_uint_32 y = 0; y < height; ++y) {
-      png_read_row(png, row_buffer, nullptr);
-      if (!sink.AddRow(row_buffer)) return RowsOutcome::kRefused;
-    }
-  } else {
-    png_read_image(png, rows);
-    for (png_uint_32 y = 0; y < height; ++y) {
-      if (!sink.AddRow(rows[y])) return RowsOutcome::kRefused;
-    }
-  }
-  png_read_end(png, info);
-  return RowsOutcome::kRead;
 }
 
 bool DecodePng(png_structp png, png_infop info, std::FILE* file, PngSource& source) {
