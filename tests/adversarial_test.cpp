@@ -32,18 +32,6 @@ constexpr const char* kNullDevice = "/dev/null";
 extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 namespace palvex::test {
 namespace {
 

@@ -9,6 +9,20 @@
 #include <string_view>
 #include <vector>
 
+// Whether this build runs under AddressSanitizer, which makes large allocations and every
+// memory access slower: time bounds in tests allow for it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 namespace palvex::test {
 
 // A fresh directory for one test, removed with everything in it at the end.
