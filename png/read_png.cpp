@@ -13,11 +13,11 @@
 
 #include "image/color_numbering.h"
 #include "image/image_converter.h"
-#include "image/image_limits.h"
 #include "image/open_file.h"
 #include "platform/console.h"
-#include "png/read_rows.h"
 #include "platform/large_pages.h"
+#include "png/png_setup.h"
+#include "png/read_rows.h"
 
 namespace palvex {
 namespace {
@@ -152,13 +152,7 @@ bool DecodePng(png_structp png, png_infop info, std::FILE* file, IndexedImage& i
 
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
-  // Checked before anything is sized by the header: a file of a few bytes can claim billions
-  // of pixels.
-  if (std::uint64_t{width} * height > static_cast<std::uint64_t>(kMaxPixels)) {
-    Print(Stream::kErr, L"Error... Image size %ux%u is larger than %lld pixels\n", width,
-          height, static_cast<long long>(kMaxPixels));
-    return false;
-  }
+  if (!WithinPixelLimit(width, height)) return false;
   image.width = static_cast<std::int32_t>(width);
   image.height = static_cast<std::int32_t>(height);
   image.bit_num = png_get_bit_depth(png, info);
@@ -179,19 +173,7 @@ bool DecodePng(png_structp png, png_infop info, std::FILE* file, IndexedImage& i
 
   RowDecoder decoder(image);
   if (!decoder.Prepare()) return false;
-  const std::size_t row_bytes = png_get_rowbytes(png, info);
-  // Not zero-filled: libpng writes every byte before it is read, and a file that claims a
-  // large interlaced image but ends early then costs address space, not memory.
-  const auto buffer =
-      std::make_unique_for_overwrite<png_byte[]>(passes == 1 ? row_bytes : row_bytes * height);
-  std::vector<png_bytep> rows;
-  if (passes != 1) {
-    rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = buffer.get() + y * row_bytes;
-  }
-  const RowsOutcome outcome = ReadRows(png, info, buffer.get(),
-                                            rows.empty() ? nullptr : rows.data(), height, decoder);
-  if (outcome != RowsOutcome::kRead) return false;
+  if (ReadAllRows(png, info, passes, height, decoder) != RowsOutcome::kRead) return false;
   if (decoder.RefuseIndexBeyondPalette()) return false;
 
   if (image.color_type != PNG_COLOR_TYPE_RGB && image.color_type != PNG_COLOR_TYPE_PALETTE) {
@@ -220,16 +202,9 @@ bool ImageConverter::ReadPng(const wchar_t* path) {
     std::fclose(file);
     return false;
   }
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) {
-    Print(Stream::kErr, L"Error... png_create_read_struct failed\n");
-    std::fclose(file);
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    Print(Stream::kErr, L"Error... png_create_info_struct failed\n");
-    png_destroy_read_struct(&png, nullptr, nullptr);
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  if (!CreateReadStructs(png, info)) {
     std::fclose(file);
     return false;
   }

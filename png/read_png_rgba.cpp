@@ -22,8 +22,9 @@
 #include "image/color_numbering.h"
 #include "image/image_limits.h"
 #include "platform/console.h"
-#include "png/read_rows.h"
+#include "png/png_setup.h"
 #include "png/read_png_rgba.h"
+#include "png/read_rows.h"
 
 namespace palvex {
 namespace {
@@ -175,13 +176,7 @@ bool DecodePng(png_structp png, png_infop info, std::FILE* file, PngSource& sour
 
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
-  // Checked before anything is sized by the header: a file of a few bytes can claim billions
-  // of pixels.
-  if (std::uint64_t{width} * height > static_cast<std::uint64_t>(kMaxPixels)) {
-    Print(Stream::kErr, L"Error... Image size %ux%u is larger than %lld pixels\n", width,
-          height, static_cast<long long>(kMaxPixels));
-    return false;
-  }
+  if (!WithinPixelLimit(width, height)) return false;
   source.color_type = png_get_color_type(png, info);
   source.bit_depth = png_get_bit_depth(png, info);
   source.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
@@ -223,19 +218,7 @@ bool DecodePng(png_structp png, png_infop info, std::FILE* file, PngSource& sour
 
   RgbaRowSink sink(source, plte, plte_entries, alphas, alpha_entries);
   if (!sink.Prepare()) return false;
-  const std::size_t row_bytes = png_get_rowbytes(png, info);
-  // Not zero-filled: libpng writes every byte before it is read, and a file that claims a
-  // large interlaced image but ends early then costs address space, not memory.
-  const auto buffer =
-      std::make_unique_for_overwrite<png_byte[]>(passes == 1 ? row_bytes : row_bytes * height);
-  std::vector<png_bytep> rows;
-  if (passes != 1) {
-    rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = buffer.get() + y * row_bytes;
-  }
-  const RowsOutcome outcome =
-      ReadRows(png, info, buffer.get(), rows.empty() ? nullptr : rows.data(), height, sink);
-  if (outcome != RowsOutcome::kRead) return false;
+  if (ReadAllRows(png, info, passes, height, sink) != RowsOutcome::kRead) return false;
   if (sink.RefuseIndexBeyondPalette()) return false;
   sink.Finish();
   return true;
@@ -251,17 +234,9 @@ bool ReadPngRgba(std::FILE* file, const wchar_t* name, PngSource& source) {
     Print(Stream::kErr, L"Error... File %ls not PNG\n", name);
     return false;
   }
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) {
-    Print(Stream::kErr, L"Error... png_create_read_struct failed\n");
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    Print(Stream::kErr, L"Error... png_create_info_struct failed\n");
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    return false;
-  }
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  if (!CreateReadStructs(png, info)) return false;
   const bool read = DecodePng(png, info, file, source);
   png_destroy_read_struct(&png, &info, nullptr);
   // A file that ends early must not keep what was reserved for the size its header claimed.

@@ -12,6 +12,7 @@
 #include "image/image_converter.h"
 #include "image/open_file.h"
 #include "platform/console.h"
+#include "png/png_setup.h"
 #include "png/write_indexed_png.h"
 
 namespace palvex {
@@ -56,17 +57,9 @@ bool WriteWithStructs(png_structp png, png_infop info, std::FILE* file,
 
 bool WriteIndexedPng(std::FILE* file, const IndexedImage& image) {
   if (image.color_num == 0 || image.pixel_num == 0) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) {
-    Print(Stream::kErr, L"Error... png_create_write_struct failed\n");
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    Print(Stream::kErr, L"Error... png_create_info_struct failed\n");
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  if (!CreateWriteStructs(png, info)) return false;
   bool written = WriteWithStructs(png, info, file, image);
   png_destroy_write_struct(&png, &info);
   if (std::fflush(file) != 0 || std::ferror(file) != 0) written = false;
@@ -77,17 +70,9 @@ bool ImageConverter::WritePng(const wchar_t* path) const {
   const IndexedImage& image = this->image();
   if (image.color_num == 0 || image.pixel_num == 0) return false;
 
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) {
-    Print(Stream::kErr, L"Error... png_create_write_struct failed\n");
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    Print(Stream::kErr, L"Error... png_create_info_struct failed\n");
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  if (!CreateWriteStructs(png, info)) return false;
   std::FILE* file = OpenFile(path, L"wb");
   if (file == nullptr) {
     Print(Stream::kErr, L"Error... File %ls is cannot be opened\n", path);

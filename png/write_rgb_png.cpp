@@ -6,7 +6,7 @@
 
 #include <csetjmp>
 
-#include "platform/console.h"
+#include "png/png_setup.h"
 
 namespace palvex {
 namespace {
@@ -29,17 +29,9 @@ bool WriteRows(png_structp png, png_infop info, std::FILE* file, std::int32_t wi
 
 bool WriteRgbPng(std::FILE* file, std::int32_t width, std::int32_t height,
                  const std::uint8_t* rgb) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) {
-    platform::Print(platform::Stream::kErr, L"Error... png_create_write_struct failed\n");
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    platform::Print(platform::Stream::kErr, L"Error... png_create_info_struct failed\n");
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  if (!CreateWriteStructs(png, info)) return false;
   bool written = WriteRows(png, info, file, width, height, rgb);
   png_destroy_write_struct(&png, &info);
   if (std::fflush(file) != 0 || std::ferror(file) != 0) written = false;
