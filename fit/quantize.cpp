@@ -272,9 +272,9 @@ void Lloyd(const std::vector<Point>& points, std::vector<Lab>& centers) {
   }
 }
 
-// The point that minimises the weighted sum of distances to the members (Weiszfeld's
-// iteration from their mean): the best place for one entry under the mean-error measure.
-Lab GeometricMedian(const std::vector<Point>& points, const std::vector<std::size_t>& members) {
+// The members' mean, each weighted by its pixel count: the best place for one entry under
+// the squared-error measure. `members` is not empty.
+Lab WeightedMean(const std::vector<Point>& points, const std::vector<std::size_t>& members) {
   Lab m{0, 0, 0};
   double w = 0;
   for (std::size_t i : members) {
@@ -283,7 +283,13 @@ Lab GeometricMedian(const std::vector<Point>& points, const std::vector<std::siz
     m.b += points[i].weight * points[i].lab.b;
     w += points[i].weight;
   }
-  m = {m.l / w, m.a / w, m.b / w};
+  return {m.l / w, m.a / w, m.b / w};
+}
+
+// The point that minimises the weighted sum of distances to the members (Weiszfeld's
+// iteration from their mean): the best place for one entry under the mean-error measure.
+Lab GeometricMedian(const std::vector<Point>& points, const std::vector<std::size_t>& members) {
+  Lab m = WeightedMean(points, members);
   for (int iteration = 0; iteration < 16; ++iteration) {
     Lab next{0, 0, 0};
     double total = 0;
@@ -373,16 +379,8 @@ class Search {
           }
         }
         if (!members.empty()) {
-          Lab mean{0, 0, 0};
-          double w = 0;
-          for (std::size_t i : members) {
-            mean.l += points_[i].weight * points_[i].lab.l;
-            mean.a += points_[i].weight * points_[i].lab.a;
-            mean.b += points_[i].weight * points_[i].lab.b;
-            w += points_[i].weight;
-          }
           for (const Lab& place :
-               {Lab{mean.l / w, mean.a / w, mean.b / w}, GeometricMedian(points_, members)}) {
+               {WeightedMean(points_, members), GeometricMedian(points_, members)}) {
             const Entry e = MakeEntry(place);
             for (std::size_t i = 0; i < n; ++i) {
               distance[i] = Penalty(SquaredDistance(points_[i].lab, e.lab), power_);

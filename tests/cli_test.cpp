@@ -97,17 +97,6 @@ const std::string kExampleInfoRun = "Before color reduction\n====\n" + kExampleD
 
 // --- Fixtures ---------------------------------------------------------------------------
 
-PngFixture ExamplePng() {
-  PngFixture png;
-  png.width = 2;
-  png.height = 2;
-  png.color_type = PNG_COLOR_TYPE_PALETTE;
-  png.bit_depth = 1;
-  png.samples = {0, 1, 1, 0};
-  png.palette = {0x000000, 0xFFFFFF};
-  return png;
-}
-
 // A two-colour palette image at one bit per pixel whose IM0 data takes
 // 9 + 6 + ceil(width * height / 8) bytes. Both colours are in use.
 PngFixture TwoColorPng(std::uint32_t width, std::uint32_t height) {
@@ -162,6 +151,19 @@ struct ArgumentCase {
   int status;
   std::set<std::string> new_files;
 };
+
+// Runs each case in an example folder of its own and checks everything it leaves behind.
+void ExpectArgumentCases(const std::vector<ArgumentCase>& cases) {
+  for (const ArgumentCase& c : cases) {
+    SCOPED_TRACE(Describe(c.arguments, c.program));
+    const ExampleDir dir;
+    const ProcessResult result = RunPalvex(c.arguments, dir.path(), c.program);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.exit_status, c.status);
+    EXPECT_EQ(dir.NewFiles(), c.new_files);
+  }
+}
 
 TEST(CommandLine, ArgumentsSelectCommandPathsAndMessages) {
   const std::string convert_to_a_txt = "Convert in.png -> a.txt\n";
@@ -220,15 +222,7 @@ TEST(CommandLine, ArgumentsSelectCommandPathsAndMessages) {
       {"/usr/bin/p2c", {"in.png"}, kHint, kArgumentError, 1, {}},
       {"p2c.exe", {"in.png"}, kHint, kArgumentError, 1, {}},
   };
-  for (const ArgumentCase& c : cases) {
-    SCOPED_TRACE(Describe(c.arguments, c.program));
-    const ExampleDir dir;
-    const ProcessResult result = RunPalvex(c.arguments, dir.path(), c.program);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.exit_status, c.status);
-    EXPECT_EQ(dir.NewFiles(), c.new_files);
-  }
+  ExpectArgumentCases(cases);
 }
 
 // `fit` starts its own command line only as the first word after the program's name;
@@ -252,15 +246,7 @@ TEST(CommandLine, FitElsewhereIsAnOrdinaryWord) {
       {"fit", {"s", "in.png"}, SizeReport(16), "", 0, {}},
       {"fit", {"in.png"}, kHint, kArgumentError, 1, {}},
   };
-  for (const ArgumentCase& c : cases) {
-    SCOPED_TRACE(Describe(c.arguments, c.program));
-    const ExampleDir dir;
-    const ProcessResult result = RunPalvex(c.arguments, dir.path(), c.program);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.exit_status, c.status);
-    EXPECT_EQ(dir.NewFiles(), c.new_files);
-  }
+  ExpectArgumentCases(cases);
 }
 
 // True when `text` is a CMDS record with six two-digit date fields, followed by `rest`.

@@ -32,22 +32,11 @@ std::string Lines(const std::string& text) {
   return crlf;
 }
 
-PngFixture BlackAndWhitePng() {
-  PngFixture png;
-  png.width = 2;
-  png.height = 2;
-  png.color_type = PNG_COLOR_TYPE_PALETTE;
-  png.bit_depth = 1;
-  png.samples = {0, 1, 1, 0};
-  png.palette = {0x000000, 0xFFFFFF};
-  return png;
-}
-
 // 1. Standard output and standard error end lines with "\r\n" on Windows, ours and libpng's
 //    alike, and stay in order; a message without a line end gets none.
 TEST(Portability, StandardStreamsEndLinesInTextMode) {
   TempDir dir;
-  WritePngFixture(dir.File("in.png"), BlackAndWhitePng());
+  WritePngFixture(dir.File("in.png"), ExamplePng());
   const std::string png = ReadFile(dir.File("in.png"));
   WriteFile(dir.File("cut.png"), png.substr(0, 40));
   WriteFile(dir.File("86.dec"), "73 77 48 86 15 33 17 1 2 0 0 0 255 255 255");
@@ -76,7 +65,7 @@ TEST(Portability, StandardStreamsEndLinesInTextMode) {
 //    texts, written in text mode ("w"), hold no line break that Windows could change.
 TEST(Portability, OutputFilesAreTheSameBytes) {
   TempDir dir;
-  WritePngFixture(dir.File("in.png"), BlackAndWhitePng());
+  WritePngFixture(dir.File("in.png"), ExamplePng());
   const std::string hex = "494D30100F02020102000000FFFFFF60";
   for (const char* command : {"p2d", "p2h", "p2c"}) {
     const ProcessResult result = RunPalvex({command, "-o", "out.txt", "in.png"},

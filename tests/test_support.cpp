@@ -180,6 +180,17 @@ std::string ConsoleCapture::Err() {
 
 #endif
 
+PngFixture ExamplePng() {
+  PngFixture png;
+  png.width = 2;
+  png.height = 2;
+  png.color_type = PNG_COLOR_TYPE_PALETTE;
+  png.bit_depth = 1;
+  png.samples = {0, 1, 1, 0};
+  png.palette = {0x000000, 0xFFFFFF};
+  return png;
+}
+
 void WritePngFixture(const std::string& path, const PngFixture& fixture) {
   std::FILE* file = OpenFile(path, "wb");
   if (file == nullptr) throw std::runtime_error("cannot create " + path);

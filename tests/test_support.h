@@ -96,6 +96,9 @@ struct PngFixture {
 };
 void WritePngFixture(const std::string& path, const PngFixture& fixture);
 
+// The 2x2 black-and-white palette image, one bit per pixel, of the worked examples.
+PngFixture ExamplePng();
+
 // The result of running the built palvex binary.
 struct ProcessResult {
   // What the process wrote. On Windows the standard streams are in text mode and end every
