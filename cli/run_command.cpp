@@ -1,6 +1,6 @@
 #include "cli/run_command.h"
 
-#include "image/image_limits.h"
+#include "im0/layout.h"
 #include "platform/console.h"
 
 namespace palvex {
@@ -19,7 +19,7 @@ int ReadFailed(const Invocation& invocation) {
 
 // After a successful write: the data must fit in one device command.
 int CheckSize(const ImageConverter& converter, const Invocation& invocation) {
-  if (converter.DataSize() > kMaxIm0DataSize) {
+  if (converter.DataSize() > im0::kCommandBudget) {
     converter.ShowDataSize();
     Print(Stream::kErr, L"Error... Image data is tool large");
     return kFailure;

@@ -5,20 +5,8 @@
 
 namespace palvex::fit {
 
-int BitsFor(int colors) {
-  if (colors <= 2) return 1;
-  if (colors <= 4) return 2;
-  if (colors <= 16) return 4;
-  if (colors <= 256) return 8;
-  return 0;
-}
-
-std::int64_t DataBytes(std::int64_t pixels, int colors) {
-  return 9 + 3 * std::int64_t{colors} + (BitsFor(colors) * pixels + 7) / 8;
-}
-
 std::optional<Size> LargestSize(Size limit, int colors, std::int64_t budget) {
-  if (limit.width < 1 || limit.height < 1 || BitsFor(colors) == 0) return std::nullopt;
+  if (limit.width < 1 || limit.height < 1 || im0::BitsPerIndex(colors) == 0) return std::nullopt;
   std::optional<Size> best;
   std::int64_t best_pixels = 0, best_skew = 0;
   const std::int64_t W = limit.width, H = limit.height;

@@ -4,14 +4,11 @@
 #include <optional>
 
 #include "fit/fit_image.h"
+#include "im0/layout.h"
 
 namespace palvex::fit {
 
-// Bits an index takes in IM0 data for a palette of `colors` (1, 2, 4 or 8); 0 beyond 256.
-int BitsFor(int colors);
-
-// Bytes of IM0 data for `pixels` pixels in `colors` colours: header, palette, packed indices.
-std::int64_t DataBytes(std::int64_t pixels, int colors);
+using im0::DataBytes;
 
 // The largest size (most pixels) within `limit` whose aspect ratio is that of `limit` within
 // a pixel and whose data in `colors` colours fits the budget; nullopt when not even 1x1 fits.

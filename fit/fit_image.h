@@ -6,6 +6,7 @@
 
 #include "fit/rgb_image.h"
 #include "image/indexed_image.h"
+#include "im0/layout.h"
 #include "image/rgba_image.h"
 
 namespace palvex::fit {
@@ -18,7 +19,7 @@ struct Size {
 };
 
 struct FitOptions {
-  std::int64_t budget = 85;        // bytes of IM0 data allowed
+  std::int64_t budget = im0::kCommandBudget;  // bytes of IM0 data allowed
   std::optional<Size> size;        // fixed output size; chosen by the search when absent
   std::optional<int> colors;       // fixed colour count; chosen by the search when absent
   Dither dither = Dither::kNone;

@@ -18,9 +18,6 @@ namespace {
 // common size: 1 point of error counts as much as this much SSIM.
 constexpr double kErrorWeight = 0.01;
 
-// IM0 data states its total size in one byte.
-constexpr std::int64_t kLargestData = 255;
-
 struct Candidate {
   Size size;
   int colors = 0;  // the colours it was allowed
@@ -134,14 +131,14 @@ std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& opti
     error = "the image has no pixels";
     return std::nullopt;
   }
-  if (budget < DataBytes(1, 1)) {
+  if (budget < im0::kSmallestDataBytes) {
     error = Format("a budget of %lld bytes holds no image: the smallest (1x1, 1 color) takes %lld",
-                   static_cast<long long>(budget), static_cast<long long>(DataBytes(1, 1)));
+                   static_cast<long long>(budget), static_cast<long long>(im0::kSmallestDataBytes));
     return std::nullopt;
   }
-  if (budget > kLargestData) {
+  if (budget > im0::kMaxDataBytes) {
     error = Format("a budget of %lld bytes is more than IM0 data can hold (%lld)",
-                   static_cast<long long>(budget), static_cast<long long>(kLargestData));
+                   static_cast<long long>(budget), static_cast<long long>(im0::kMaxDataBytes));
     return std::nullopt;
   }
   if (options.size) {

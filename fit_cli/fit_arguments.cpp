@@ -11,6 +11,7 @@
 #include "cli/usage_text.h"
 #include "fit_cli/background_color.h"
 #include "fit_cli/fit_help_text.h"
+#include "im0/layout.h"
 #include "platform/wide_text.h"
 
 namespace palvex {
@@ -82,12 +83,12 @@ std::string Settle(const RawOptions& raw, FitRequest& request) {
     const std::string& budget = *raw.budget;
     const auto value = ParseNumber(budget);
     if (!value) return "--budget " + budget + " is not a whole number";
-    if (*value < kMinFitBudget) {
+    if (*value < im0::kSmallestDataBytes) {
       return "--budget " + budget + " cannot hold any image: the IM0 data of one pixel takes " +
-             std::to_string(kMinFitBudget) + " bytes";
+             std::to_string(im0::kSmallestDataBytes) + " bytes";
     }
-    if (*value > kMaxFitBudget) {
-      return "--budget " + budget + " is above " + std::to_string(kMaxFitBudget) +
+    if (*value > im0::kMaxDataBytes) {
+      return "--budget " + budget + " is above " + std::to_string(im0::kMaxDataBytes) +
              ", the largest size IM0 data can state";
     }
     request.options.budget = *value;

@@ -22,9 +22,4 @@ struct FitArgumentDecision {
 // Prints nothing itself.
 FitArgumentDecision ParseFitArguments(const std::vector<std::wstring>& arguments);
 
-// The smallest and largest budgets: the IM0 data of a 1x1 image of one colour, and the most
-// that the one-byte total size in the header can state.
-inline constexpr int kMinFitBudget = 13;
-inline constexpr int kMaxFitBudget = 255;
-
 }  // namespace palvex

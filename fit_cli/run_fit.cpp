@@ -15,7 +15,7 @@
 #include "im0/encode_im0.h"
 #include "im0/text_encodings.h"
 #include "image/data_size.h"
-#include "image/image_limits.h"
+#include "im0/layout.h"
 #include "image/open_file.h"
 #include "image/reduce_colors.h"
 #include "platform/console.h"
@@ -70,7 +70,7 @@ std::optional<Fitted> LosslessFit(const PngSource& source, const FitRequest& req
                                   const fit::RgbImage& flattened) {
   if (!source.indexed_available || source.transparent) return std::nullopt;
   const IndexedImage& indexed = source.indexed;
-  if (indexed.width > kMaxIm0Side || indexed.height > kMaxIm0Side) return std::nullopt;
+  if (indexed.width > im0::kMaxSide || indexed.height > im0::kMaxSide) return std::nullopt;
   std::int32_t used = 0;
   for (const std::int32_t flag : indexed.used) used += flag == 1;
   if (used > 256) return std::nullopt;  // ReducePalette would refuse it
@@ -206,8 +206,8 @@ int RunFit(const std::vector<std::wstring>& arguments) {
   IndexedImage& image = fitted->image;
   // The engine's promise, checked where a broken one would cost the user a device command.
   if (image.color_num < 1 || image.color_num > 256 || DataSize(image) > request.options.budget ||
-      image.width < 1 || image.height < 1 || image.width > kMaxIm0Side ||
-      image.height > kMaxIm0Side) {
+      image.width < 1 || image.height < 1 || image.width > im0::kMaxSide ||
+      image.height > im0::kMaxSide) {
     Print(Stream::kErr, L"Error... The fitted image does not meet the budget of %lld bytes\n",
           static_cast<long long>(request.options.budget));
     return kFailure;

@@ -15,6 +15,7 @@
 #include "im0/encode_im0.h"
 #include "image/data_size.h"
 #include "image/image_converter.h"
+#include "im0/layout.h"
 #include "image/image_limits.h"
 #include "png/read_png_rgba.h"
 
@@ -130,7 +131,7 @@ void RunCommand(Scratch& scratch, const std::vector<std::wstring>& options) {
   std::string text(600, '\0');
   text.resize(std::fread(text.data(), 1, text.size(), file));
   std::fclose(file);
-  Check(text.size() >= 26 && text.size() % 2 == 0 && text.size() <= 2 * 85,
+  Check(text.size() >= 26 && text.size() % 2 == 0 && text.size() <= 2 * palvex::im0::kCommandBudget,
         "hexadecimal output outside the default budget");
 }
 

@@ -8,6 +8,7 @@
 #include "im0/encode_im0.h"
 #include "image/data_size.h"
 #include "image/image_converter.h"
+#include "im0/layout.h"
 #include "image/image_limits.h"
 
 namespace {
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(im0->size() == static_cast<std::size_t>(palvex::DataSize(encoded)),
           "IM0 data length differs from DataSize");
     Check((*im0)[0] == 'I' && (*im0)[1] == 'M' && (*im0)[2] == '0', "IM0 signature");
-    Check(encoded.width <= palvex::kMaxIm0Side && encoded.height <= palvex::kMaxIm0Side,
+    Check(encoded.width <= palvex::im0::kMaxSide && encoded.height <= palvex::im0::kMaxSide,
           "encoded an image IM0 cannot describe");
   }
 

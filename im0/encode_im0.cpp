@@ -1,7 +1,7 @@
 #include "im0/encode_im0.h"
 
 #include "image/data_size.h"
-#include "image/image_limits.h"
+#include "im0/layout.h"
 #include "image/reduce_colors.h"
 #include "platform/console.h"
 
@@ -10,7 +10,7 @@ namespace palvex {
 std::optional<Im0Data> EncodeIm0(IndexedImage& image) {
   if (image.color_num == 0 || image.pixel_num == 0) return std::nullopt;
   // The header holds each side in one byte; a larger side would be stored wrong.
-  if (image.width > kMaxIm0Side || image.height > kMaxIm0Side) {
+  if (image.width > im0::kMaxSide || image.height > im0::kMaxSide) {
     platform::Print(platform::Stream::kErr,
                     L"Error... Image size %dx%d is larger than IM0 allows (255x255)\n",
                     image.width, image.height);
@@ -22,7 +22,8 @@ std::optional<Im0Data> EncodeIm0(IndexedImage& image) {
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8) return std::nullopt;
 
   const std::int64_t total_size = DataSize(image);
-  const std::int64_t image_address = 9 + 3 * std::int64_t{image.color_num};
+  const std::int64_t image_address =
+      im0::kHeaderBytes + im0::kBytesPerColor * std::int64_t{image.color_num};
   Im0Data data(total_size, 0);
   data[0] = 'I';
   data[1] = 'M';
@@ -34,7 +35,7 @@ std::optional<Im0Data> EncodeIm0(IndexedImage& image) {
   data[7] = static_cast<std::uint8_t>(bits);
   data[8] = static_cast<std::uint8_t>(image.color_num);
 
-  std::uint8_t* out = data.data() + 9;
+  std::uint8_t* out = data.data() + im0::kHeaderBytes;
   for (std::int32_t i = 0; i < image.color_num; ++i) {
     const std::int32_t color = image.palette[i];
     *out++ = static_cast<std::uint8_t>(color >> 16);

@@ -10,10 +10,4 @@ namespace palvex {
 // before anything is allocated for them.
 inline constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 
-// IM0 stores the width and height in one byte each.
-inline constexpr std::int32_t kMaxIm0Side = 255;
-
-// A converted image whose IM0 data is larger than this does not fit in a device command.
-inline constexpr std::int64_t kMaxIm0DataSize = 85;
-
 }  // namespace palvex

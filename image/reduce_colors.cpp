@@ -4,20 +4,12 @@
 #include <cstddef>
 #include <vector>
 
+#include "im0/layout.h"
 #include "image/image_converter.h"
 #include "platform/console.h"
 
 namespace palvex {
 namespace {
-
-// Smallest IM0 depth that indexes `colors` colours; 0 when none does.
-int DepthFor(std::int32_t colors) {
-  if (colors <= 2) return 1;
-  if (colors <= 4) return 2;
-  if (colors <= 16) return 4;
-  if (colors <= 256) return 8;
-  return 0;
-}
 
 // Drops the entries whose flag is not 1 and renumbers the pixels to match.
 void DropUnusedEntries(IndexedImage& image) {
@@ -65,7 +57,7 @@ bool ReducePalette(IndexedImage& image) {
     DropUnusedEntries(image);
   }
 
-  const int depth = DepthFor(image.color_num);
+  const int depth = im0::BitsPerIndex(image.color_num);
   if (depth == 0) {
     platform::Print(platform::Stream::kErr, L"Error... Too many colors\n");
     return false;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "image/color_numbering.h"
+#include "im0/layout.h"
 #include "image/image_limits.h"
 #include "platform/console.h"
 #include "png/png_setup.h"
@@ -196,7 +197,7 @@ bool DecodePng(png_structp png, png_infop info, std::FILE* file, PngSource& sour
   // larger images; they are spared its memory.
   const bool indexable = source.color_type == PNG_COLOR_TYPE_RGB ||
                          source.color_type == PNG_COLOR_TYPE_PALETTE;
-  if (indexable && width <= kMaxIm0Side && height <= kMaxIm0Side) {
+  if (indexable && width <= im0::kMaxSide && height <= im0::kMaxSide) {
     source.indexed_available = true;
     IndexedImage& indexed = source.indexed;
     indexed.color_type = source.color_type;

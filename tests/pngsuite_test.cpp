@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "image/image_converter.h"
+#include "im0/layout.h"
 #include "image/image_limits.h"
 #include "indexed_image_fixture.h"
 #include "png_reading.h"
@@ -271,7 +272,7 @@ TEST_P(RoundTrip, KeepsTheReducedPaletteAndThePixels) {
       // IM0 cannot index them: the writer says so, and the data is too large for the front
       // end's limit, which ends such a run.
       EXPECT_EQ(console.Err(), "Error... Too many colors\n");
-      EXPECT_GT(original.DataSize(), kMaxIm0DataSize);
+      EXPECT_GT(original.DataSize(), im0::kCommandBudget);
       return;
     }
     ASSERT_TRUE(written) << console.Err();
@@ -280,7 +281,7 @@ TEST_P(RoundTrip, KeepsTheReducedPaletteAndThePixels) {
       // error. The front end's size limit ends such a run before anyone reads the text.
       EXPECT_FALSE(from_text.ReadText(Wide(text_path).c_str(), format));
       EXPECT_EQ(console.Err(), "Error... Color num is 0\n");
-      EXPECT_GT(original.DataSize(), kMaxIm0DataSize);
+      EXPECT_GT(original.DataSize(), im0::kCommandBudget);
       return;
     }
     ASSERT_TRUE(from_text.ReadText(Wide(text_path).c_str(), format)) << console.Err();
@@ -312,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(testing::ValuesIn(SuiteFiles([](const std::string& name) {
                        if (IsCorrupt(name) || !IsSupported(name)) return false;
                        const Header header = HeaderOf(name);
-                       return header.width <= kMaxIm0Side && header.height <= kMaxIm0Side;
+                       return header.width <= im0::kMaxSide && header.height <= im0::kMaxSide;
                      })),
                      testing::Values(TextFormat::kDecimal, TextFormat::kHexadecimal)),
     RoundTripName);
