@@ -34,7 +34,9 @@ std::wstring TemporaryName(const std::wstring& target, std::uint64_t attempt) {
   mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
   mixed ^= mixed >> 31;
   std::wstring name = target + L".palvex-";
-  for (int shift = 28; shift >= 0; shift -= 4) name.push_back(L"0123456789abcdef"[(mixed >> shift) & 15]);
+  for (int shift = 28; shift >= 0; shift -= 4) {
+    name.push_back(L"0123456789abcdef"[(mixed >> shift) & 15]);
+  }
   return name + L".tmp";
 }
 
