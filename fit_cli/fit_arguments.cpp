@@ -1,7 +1,6 @@
 #include "fit_cli/fit_arguments.h"
 
-#include <CLI/CLI.hpp>
-
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -21,6 +20,131 @@ using platform::DecodeBytes;
 using platform::EncodeBytes;
 
 constexpr std::wstring_view kHint = L"Use palvex fit --help for detailed information\n";
+
+// ---- The scan: which options were given, with what values, and the input -------------
+
+enum Option {
+  kOutput, kFormat, kBudget, kSize, kColors, kBackground, kDither, kPreview,  // take a value
+  kShow, kQuiet, kHelp, kVersion,                                               // flags
+  kOptionCount
+};
+
+struct OptionName {
+  std::string_view long_name;
+  char short_name;  // 0: none
+};
+
+constexpr std::array<OptionName, kOptionCount> kOptionNames = {{
+    {"--output", 'o'}, {"--format", 0}, {"--budget", 0}, {"--size", 0}, {"--colors", 0},
+    {"--background", 0}, {"--dither", 0}, {"--preview", 0}, {"--show", 0}, {"--quiet", 'q'},
+    {"--help", 'h'}, {"--version", 0},
+}};
+
+bool TakesValue(int option) { return option < kShow; }
+
+int FindLong(std::string_view name) {
+  for (int option = 0; option < kOptionCount; ++option) {
+    if (kOptionNames[option].long_name == name) return option;
+  }
+  return kOptionCount;
+}
+
+int FindShort(char name) {
+  for (int option = 0; option < kOptionCount; ++option) {
+    if (kOptionNames[option].short_name == name) return option;
+  }
+  return kOptionCount;
+}
+
+// What the command line gave, as bytes; a flag that was given holds an empty value.
+struct GivenArguments {
+  std::array<std::optional<std::string>, kOptionCount> options;
+  std::optional<std::string> input;
+};
+
+std::string NotExpected(std::string_view entry) {
+  return "The following argument was not expected: " + std::string(entry);
+}
+
+// Records one option; an empty message means success. A value option given twice is refused,
+// since only one of its values could count; a flag may repeat.
+std::string Record(GivenArguments& given, int option, std::string value) {
+  const std::string name(kOptionNames[option].long_name);
+  if (!TakesValue(option)) {
+    given.options[option].emplace();
+    return {};
+  }
+  if (given.options[option]) return name + " is given more than once";
+  if (value.empty()) return name + " is empty";
+  given.options[option] = std::move(value);
+  return {};
+}
+
+// Reads the entries GNU style: "--name value", "--name=value", "-o value", "-ovalue", short
+// flags bundled ("-qo value"), "--" ending the options, and "-" alone an operand (standard
+// input or output). A value in a separate entry must not look like an option: "--colors -q"
+// is far likelier a forgotten value than colors named "-q". An empty message means success.
+std::string Scan(const std::vector<std::string>& entries, GivenArguments& given) {
+  bool options_ended = false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string& entry = entries[i];
+    // The value of `option` from the next entry.
+    const auto next_value = [&](int option, std::string& value) -> std::string {
+      const std::string name(kOptionNames[option].long_name);
+      if (i + 1 >= entries.size()) return name + ": 1 required TEXT missing";
+      const std::string& next = entries[i + 1];
+      if (next.starts_with('-') && next != "-") {
+        return name + " is followed by " + next + ", which is not taken as its value (write " +
+               name + "=" + next + " if it is)";
+      }
+      value = next;
+      ++i;
+      return {};
+    };
+
+    if (options_ended || entry == "-" || !entry.starts_with('-')) {
+      if (given.input) return NotExpected(entry);
+      given.input = entry;
+    } else if (entry == "--") {
+      options_ended = true;
+    } else if (entry.starts_with("--")) {
+      const std::size_t equals = entry.find('=');
+      const std::string_view name = std::string_view(entry).substr(0, equals);
+      const int option = FindLong(name);
+      if (option == kOptionCount) return NotExpected(entry);
+      std::string value;
+      if (equals != std::string::npos) {
+        if (!TakesValue(option)) return std::string(name) + " takes no value: " + entry;
+        value = entry.substr(equals + 1);
+      } else if (TakesValue(option)) {
+        if (std::string problem = next_value(option, value); !problem.empty()) return problem;
+      }
+      if (std::string problem = Record(given, option, std::move(value)); !problem.empty()) {
+        return problem;
+      }
+    } else {
+      // Short options, bundled: flags, then at most one that takes the rest as its value.
+      for (std::size_t at = 1; at < entry.size(); ++at) {
+        const int option = FindShort(entry[at]);
+        if (option == kOptionCount) return NotExpected(entry);
+        std::string value;
+        const bool takes_value = TakesValue(option);
+        if (takes_value && at + 1 < entry.size()) {
+          value = entry.substr(at + 1);
+        } else if (takes_value) {
+          if (std::string problem = next_value(option, value); !problem.empty()) return problem;
+        }
+        if (std::string problem = Record(given, option, std::move(value)); !problem.empty()) {
+          return problem;
+        }
+        if (takes_value) break;
+      }
+    }
+  }
+  return {};
+}
+
+// ---- The values: what they mean ------------------------------------------------------
 
 FitArgumentDecision Fail(const std::string& message) {
   FitArgumentDecision decision;
@@ -57,16 +181,11 @@ std::optional<fit::Size> ParseSize(std::string_view text) {
   return fit::Size{static_cast<std::int32_t>(*width), static_cast<std::int32_t>(*height)};
 }
 
-// The values as given; an option that was not given is empty.
-struct RawOptions {
-  std::string input;
-  std::optional<std::string> output, format, budget, size, colors, background, dither, preview;
-};
-
 // Turns the option values into a request; an empty message means success.
-std::string Settle(const RawOptions& raw, FitRequest& request) {
-  const std::string format = raw.format.value_or("cmd");
-  const std::string dither = raw.dither.value_or("none");
+std::string Settle(const GivenArguments& given, FitRequest& request) {
+  const auto& options = given.options;
+  const std::string format = options[kFormat].value_or("cmd");
+  const std::string dither = options[kDither].value_or("none");
   if (format == "cmd") {
     request.format = FitFormat::kCommandFile;
   } else if (format == "hex") {
@@ -79,8 +198,8 @@ std::string Settle(const RawOptions& raw, FitRequest& request) {
     return "--format " + format + " is not one of cmd, hex, dec, png";
   }
 
-  if (raw.budget) {
-    const std::string& budget = *raw.budget;
+  if (options[kBudget]) {
+    const std::string& budget = *options[kBudget];
     const auto value = ParseNumber(budget);
     if (!value) return "--budget " + budget + " is not a whole number";
     if (*value < im0::kSmallestDataBytes) {
@@ -94,8 +213,8 @@ std::string Settle(const RawOptions& raw, FitRequest& request) {
     request.options.budget = *value;
   }
 
-  if (raw.size) {
-    const std::string& size = *raw.size;
+  if (options[kSize]) {
+    const std::string& size = *options[kSize];
     const auto value = ParseSize(size);
     if (!value) return "--size " + size + " is not WxH, e.g. 16x16";
     if (value->width < 1 || value->height < 1) return "--size " + size + " has no pixels";
@@ -105,16 +224,16 @@ std::string Settle(const RawOptions& raw, FitRequest& request) {
     request.options.size = *value;
   }
 
-  if (raw.colors) {
-    const std::string& colors = *raw.colors;
+  if (options[kColors]) {
+    const std::string& colors = *options[kColors];
     const auto value = ParseNumber(colors);
     if (!value) return "--colors " + colors + " is not a whole number";
     if (*value < 1 || *value > 256) return "--colors " + colors + " is not between 1 and 256";
     request.options.colors = static_cast<int>(*value);
   }
 
-  if (raw.background) {
-    const std::string& background = *raw.background;
+  if (options[kBackground]) {
+    const std::string& background = *options[kBackground];
     const auto value = ParseBackground(background);
     if (!value) {
       return "--background " + background +
@@ -131,66 +250,41 @@ std::string Settle(const RawOptions& raw, FitRequest& request) {
     return "--dither " + dither + " is not one of none, diffusion";
   }
 
-  if (raw.input.empty()) return "Input file is not specified";
-  request.input_path = DecodeBytes(raw.input);
-  if (raw.output) {
-    if (raw.output->empty()) return "--output is empty";
-    request.output_path = DecodeBytes(*raw.output);
-  } else {
-    request.output_path = request.format == FitFormat::kPng ? L"a.png" : L"a.txt";
-  }
-  if (raw.preview) {
-    if (raw.preview->empty()) return "--preview is empty";
-    request.preview_path = DecodeBytes(*raw.preview);
-    if (*request.preview_path == L"-" && request.output_path == L"-") {
-      return "--output and --preview cannot both be standard output";
+  if (!given.input || given.input->empty()) return "Input file is not specified";
+  request.input_path = DecodeBytes(*given.input);
+  const std::string output =
+      options[kOutput].value_or(request.format == FitFormat::kPng ? "a.png" : "a.txt");
+  request.output_path = DecodeBytes(output);
+  if (options[kPreview]) {
+    const std::string& preview = *options[kPreview];
+    // Both would land in one file, or mixed on one stream.
+    if (preview == output) {
+      return "--output and --preview cannot both be " +
+             (output == "-" ? std::string("standard output") : output);
     }
+    request.preview_path = DecodeBytes(preview);
   }
+  request.show = options[kShow].has_value();
+  request.quiet = options[kQuiet].has_value();
   return {};
 }
 
 }  // namespace
 
 FitArgumentDecision ParseFitArguments(const std::vector<std::wstring>& arguments) {
-  // CLI11 takes byte strings: each entry goes over as the bytes it came from and its values
-  // come back losslessly, whatever they hold.
+  // The scan works on the bytes each entry came from, so that values come back losslessly,
+  // whatever they hold.
   std::vector<std::string> entries;
-  for (std::size_t i = 1; i < arguments.size(); ++i) entries.push_back(EncodeBytes(arguments[i]));
-  std::vector<const char*> argv;
-  for (const std::string& entry : entries) argv.push_back(entry.c_str());
+  for (std::size_t i = 2; i < arguments.size(); ++i) entries.push_back(EncodeBytes(arguments[i]));
 
-  CLI::App app("palvex fit", "palvex fit");
-  app.set_help_flag();  // help and version are answered here, in palvex's own words
-  bool help = false;
-  bool version = false;
+  GivenArguments given;
+  if (const std::string problem = Scan(entries, given); !problem.empty()) return Fail(problem);
+  // Help and version answer whatever else the values say.
+  if (given.options[kHelp]) return Finish(std::wstring(kFitHelpText));
+  if (given.options[kVersion]) return Finish(VersionText());
+
   FitRequest request;
-  RawOptions raw;
-  std::string values[8];
-  std::optional<std::string>* const slots[8] = {&raw.output, &raw.format, &raw.budget,
-                                                &raw.size, &raw.colors, &raw.background,
-                                                &raw.dither, &raw.preview};
-  const char* const names[8] = {"-o,--output", "--format", "--budget", "--size",
-                                "--colors", "--background", "--dither", "--preview"};
-  CLI::Option* options[8] = {};
-  for (int i = 0; i < 8; ++i) options[i] = app.add_option(names[i], values[i]);
-  app.add_flag("--show", request.show);
-  app.add_flag("-q,--quiet", request.quiet);
-  app.add_flag("-h,--help", help);
-  app.add_flag("--version", version);
-  app.add_option("input", raw.input);
-  try {
-    app.parse(static_cast<int>(argv.size()), argv.data());
-  } catch (const CLI::ParseError& error) {
-    return Fail(error.what());
-  }
-  if (help) return Finish(std::wstring(kFitHelpText));
-  if (version) return Finish(VersionText());
-
-  for (int i = 0; i < 8; ++i) {
-    if (options[i]->count() != 0) *slots[i] = values[i];
-  }
-  const std::string problem = Settle(raw, request);
-  if (!problem.empty()) return Fail(problem);
+  if (const std::string problem = Settle(given, request); !problem.empty()) return Fail(problem);
   return FitArgumentDecision{std::move(request), {}, {}, 0};
 }
 

@@ -1,9 +1,10 @@
 #include "fit_cli/run_fit.h"
 
 #include <cstdio>
-#include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fit/fit_image.h"
 #include "fit/quality.h"
@@ -11,15 +12,14 @@
 #include "fit_cli/fit_report.h"
 #include "fit_cli/indexed_rgb.h"
 #include "fit_cli/preview_image.h"
+#include "fit_cli/staged_outputs.h"
 #include "fit_cli/terminal_view.h"
-#include "im0/encode_im0.h"
-#include "im0/text_encodings.h"
+#include "im0/image_text.h"
 #include "image/data_size.h"
 #include "im0/layout.h"
 #include "image/open_file.h"
 #include "image/reduce_colors.h"
 #include "platform/console.h"
-#include "platform/local_time.h"
 #include "platform/standard_streams.h"
 #include "platform/wide_text.h"
 #include "png/read_png_rgba.h"
@@ -92,58 +92,41 @@ std::optional<Fitted> LosslessFit(const PngSource& source, const FitRequest& req
   return fitted;
 }
 
-// Opens an output: the file, or standard output for "-".
-std::FILE* OpenOutput(const std::wstring& path, const wchar_t* mode) {
-  if (IsStandardStream(path)) return platform::BinaryStandardOutput();
-  return OpenFile(path.c_str(), mode);
+TextFormat TextFormatOf(FitFormat format) {
+  switch (format) {
+    case FitFormat::kDecimal: return TextFormat::kDecimal;
+    case FitFormat::kHexadecimal: return TextFormat::kHexadecimal;
+    default: return TextFormat::kCommandFile;
+  }
 }
 
-// Writes, flushes and closes (a file; standard output stays open). False on any failure.
-bool FinishOutput(const std::wstring& path, std::FILE* file, bool written) {
-  if (std::fflush(file) != 0 || std::ferror(file) != 0) written = false;
-  if (!IsStandardStream(path) && std::fclose(file) != 0) written = false;
-  return written;
-}
-
-bool WriteResult(const FitRequest& request, IndexedImage& image, const std::wstring& name) {
-  const bool png = request.format == FitFormat::kPng;
-  std::string text;
-  if (!png) {
-    const std::optional<Im0Data> data = EncodeIm0(image);
-    if (!data) return false;
-    TextFormat format = TextFormat::kCommandFile;
-    if (request.format == FitFormat::kDecimal) format = TextFormat::kDecimal;
-    if (request.format == FitFormat::kHexadecimal) format = TextFormat::kHexadecimal;
-    std::tm local_time{};
-    if (format == TextFormat::kCommandFile) platform::LocalTime(std::time(nullptr), local_time);
-    text = FormatIm0Text(*data, format, local_time);
+// The result, and the preview when asked for, written whole or not at all.
+bool WriteOutputs(const FitRequest& request, IndexedImage& image, const std::wstring& name,
+                  const fit::RgbImage& input, const fit::RgbImage& result) {
+  std::vector<PendingOutput> outputs;
+  if (request.format == FitFormat::kPng) {
+    outputs.push_back({request.output_path, name,
+                       [&image](std::FILE* file) { return WriteIndexedPng(file, image); }});
+  } else {
+    std::optional<std::string> text = Im0TextOf(image, TextFormatOf(request.format));
+    if (!text) {
+      Print(Stream::kErr, L"Error... Failed to write %ls\n", name.c_str());
+      return false;
+    }
+    outputs.push_back({request.output_path, name, [text = std::move(*text)](std::FILE* file) {
+                         return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+                       }});
   }
-  std::FILE* file = OpenOutput(request.output_path, png ? L"wb" : L"w");
-  if (file == nullptr) {
-    Print(Stream::kErr, L"Error... File %ls cannot be opened\n", name.c_str());
-    return false;
+  if (request.preview_path) {
+    outputs.push_back({*request.preview_path,
+                       DisplayName(*request.preview_path, L"standard output"),
+                       [&input, &result](std::FILE* file) {
+                         const fit::RgbImage preview = PreviewImage(input, result);
+                         return WriteRgbPng(file, preview.width, preview.height,
+                                            preview.rgb.data());
+                       }});
   }
-  bool written = png ? WriteIndexedPng(file, image)
-                     : std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return FinishOutput(request.output_path, file, written);
-}
-
-bool WritePreview(const std::wstring& path, const fit::RgbImage& input,
-                  const fit::RgbImage& result) {
-  const std::wstring name = DisplayName(path, L"standard output");
-  std::FILE* file = OpenOutput(path, L"wb");
-  if (file == nullptr) {
-    Print(Stream::kErr, L"Error... File %ls cannot be opened\n", name.c_str());
-    return false;
-  }
-  const fit::RgbImage preview = PreviewImage(input, result);
-  const bool written =
-      WriteRgbPng(file, preview.width, preview.height, preview.rgb.data());
-  if (!FinishOutput(path, file, written)) {
-    Print(Stream::kErr, L"Error... Failed to write %ls\n", name.c_str());
-    return false;
-  }
-  return true;
+  return WriteWholeOrNotAtAll(outputs);
 }
 
 std::string HexColor(fit::Rgb8 color) {
@@ -213,14 +196,8 @@ int RunFit(const std::vector<std::wstring>& arguments) {
     return kFailure;
   }
 
-  if (!WriteResult(request, image, output_name)) {
-    Print(Stream::kErr, L"Error... Failed to write %ls\n", output_name.c_str());
-    return kFailure;
-  }
   const fit::RgbImage shown = ExpandIndexed(image);
-  if (request.preview_path && !WritePreview(*request.preview_path, flattened, shown)) {
-    return kFailure;
-  }
+  if (!WriteOutputs(request, image, output_name, flattened, shown)) return kFailure;
   if (!request.quiet) {
     FitReportFacts facts;
     facts.input_name = input_name;

@@ -1,19 +1,16 @@
 #include <cstdio>
-#include <ctime>
 #include <string>
 
-#include "im0/encode_im0.h"
-#include "im0/text_encodings.h"
+#include "im0/image_text.h"
 #include "image/image_converter.h"
 #include "image/open_file.h"
 #include "platform/console.h"
-#include "platform/local_time.h"
 
 namespace palvex {
 
 bool ImageConverter::WriteText(const wchar_t* path, TextFormat format) {
-  const std::optional<Im0Data> data = EncodeIm0(image());
-  if (!data) return false;
+  const std::optional<std::string> text = Im0TextOf(image(), format);
+  if (!text) return false;
 
   std::FILE* file = OpenFile(path, L"w");
   if (file == nullptr) {
@@ -26,12 +23,8 @@ bool ImageConverter::WriteText(const wchar_t* path, TextFormat format) {
     return false;
   }
 
-  std::tm local_time{};
-  if (format == TextFormat::kCommandFile) platform::LocalTime(std::time(nullptr), local_time);
-  const std::string text = FormatIm0Text(*data, format, local_time);
-
   // A full disk or an I/O error may show at any of these steps, the close included.
-  bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  bool written = std::fwrite(text->data(), 1, text->size(), file) == text->size();
   if (std::fflush(file) != 0 || std::ferror(file) != 0) written = false;
   if (std::fclose(file) != 0) written = false;
   return written;

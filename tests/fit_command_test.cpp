@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,16 @@ std::string WithSize(std::string png, std::uint32_t width, std::uint32_t height)
 }
 
 constexpr char kHint[] = "Use palvex fit --help for detailed information\n";
+
+// Every file in a folder with its contents: what a run left behind, temporaries included.
+std::map<std::string, std::string> FilesIn(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    files[name] = entry.is_regular_file() ? ReadFile(dir.File(name)) : "(not a file)";
+  }
+  return files;
+}
 
 // A 2x2 RGBA image: opaque red, fully transparent, red at alpha 51 (= 255 / 5), opaque blue.
 // On white the third pixel is exactly (255, 204, 204); on black (51, 0, 0).
@@ -567,6 +578,91 @@ TEST(FitCommand, HelpVersionAndTheEndOfOptions) {
   EXPECT_TRUE(FileExists(work.File("a.txt")));
 }
 
+// The command line is read GNU style by fit's own scanner. Each case runs in a folder of its
+// own holding only in.png: an accepted line writes x.hex (its budget met) and nothing else;
+// a refused one is one line naming the problem, the hint, status 1 and no file at all.
+TEST(FitCommand, OptionsAreScannedGnuStyle) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;              // empty: accepted
+    std::string written = {};     // the file an accepted line writes
+    std::size_t max_bytes = 85;
+  };
+  const auto refused = [](const std::string& line) {
+    return "Error... " + line + "\n" + kHint;
+  };
+  const std::vector<Case> cases = {
+      // Values separate or attached, options before or after the input, short flags bundled.
+      {{"-q", "--format", "hex", "-o", "x.hex", "in.png"}, "", "x.hex"},
+      {{"-q", "--format=hex", "--output=x.hex", "--budget=40", "in.png"}, "", "x.hex", 40},
+      {{"in.png", "--budget", "40", "-qox.hex", "--format", "hex"}, "", "x.hex", 40},
+      {{"-qo", "x.hex", "--format", "hex", "in.png"}, "", "x.hex"},
+      {{"-q", "-q", "--quiet", "--format", "hex", "-ox.hex", "in.png"}, "", "x.hex"},
+      // An attached value is taken as given, a leading dash too; "-o=x" names "=x", as in C.
+      {{"-q", "--format", "hex", "-o-x.hex", "in.png"}, "", "-x.hex"},
+      {{"-q", "--format", "hex", "--output=-x.hex", "in.png"}, "", "-x.hex"},
+      {{"-q", "--format", "hex", "-o=x.hex", "in.png"}, "", "=x.hex"},
+      {{"-q", "--format", "hex", "-o", "x.hex", "--", "in.png"}, "", "x.hex"},
+      // A flag given a value, and a value that looks like an option.
+      {{"--show=1", "in.png"}, refused("--show takes no value: --show=1")},
+      {{"--quiet=", "in.png"}, refused("--quiet takes no value: --quiet=")},
+      {{"--colors", "-q", "in.png"},
+       refused("--colors is followed by -q, which is not taken as its value (write --colors=-q "
+               "if it is)")},
+      {{"-o", "--preview", "p.png", "in.png"},
+       refused("--output is followed by --preview, which is not taken as its value (write "
+               "--output=--preview if it is)")},
+      {{"--budget", "-5", "in.png"},
+       refused("--budget is followed by -5, which is not taken as its value (write --budget=-5 "
+               "if it is)")},
+      // Missing, empty and repeated values.
+      {{"in.png", "--budget"}, refused("--budget: 1 required TEXT missing")},
+      {{"in.png", "-qo"}, refused("--output: 1 required TEXT missing")},
+      {{"--output=", "in.png"}, refused("--output is empty")},
+      {{"--size", "", "in.png"}, refused("--size is empty")},
+      {{"--budget", "60", "--budget=70", "in.png"}, refused("--budget is given more than once")},
+      {{"-o", "a.hex", "--output", "b.hex", "in.png"}, refused("--output is given more than once")},
+      // Unknown options: no abbreviations, no unknown letter in a bundle.
+      {{"--col", "4", "in.png"}, refused("The following argument was not expected: --col")},
+      {{"--bogus=1", "in.png"}, refused("The following argument was not expected: --bogus=1")},
+      {{"-qx", "in.png"}, refused("The following argument was not expected: -qx")},
+      {{"--bogus", "--help"}, refused("The following argument was not expected: --bogus")},
+      // One input: "-" counts as one, and after "--" every word is one.
+      {{"-", "in.png"}, refused("The following argument was not expected: in.png")},
+      {{"in.png", "--", "-q"}, refused("The following argument was not expected: -q")},
+      {{"--", "--", "in.png"}, refused("The following argument was not expected: in.png")},
+      {{"-q", "--"}, refused("Input file is not specified")},
+      // The result and the preview in one file.
+      {{"-o", "x.png", "--preview", "x.png", "in.png"},
+       refused("--output and --preview cannot both be x.png")},
+      {{"--preview=a.txt", "in.png"}, refused("--output and --preview cannot both be a.txt")},
+      {{"--preview", "-", "-o-", "in.png"},
+       refused("--output and --preview cannot both be standard output")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    TempDir work;
+    WritePngFixture(work.File("in.png"), SmallRgba());
+    std::vector<std::string> arguments = {"fit"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ProcessResult result = RunPalvex(arguments, work.path().string());
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.exit_status, c.err.empty() ? 0 : 1);
+    std::map<std::string, std::string> files = FilesIn(work);
+    files.erase("in.png");
+    if (c.err.empty()) {
+      ASSERT_EQ(files.size(), 1u);
+      ASSERT_EQ(files.begin()->first, c.written);
+      const std::vector<std::uint8_t> im0 = HexBytes(files.begin()->second);
+      ASSERT_GE(im0.size(), 13u);
+      EXPECT_LE(im0.size(), c.max_bytes);
+    } else {
+      EXPECT_TRUE(files.empty());
+    }
+  }
+}
+
 // Paths are bytes, UTF-8 or not: they pass the option parser unchanged, both ways.
 TEST(FitCommand, PathsKeepTheirBytes) {
 #ifdef _WIN32
@@ -655,6 +751,103 @@ TEST(FitCommand, PreviewShowsInputAndResultEnlarged) {
   EXPECT_EQ(preview.source.pixels.height, 8 + 128 + 8);
   EXPECT_EQ(preview.source.pixels.width, 8 + 128 + 8 + 128 + 8);
 }
+
+// The result and the preview appear together or not at all. A failure on either, before or
+// after the other was written, leaves the folder exactly as it was, existing outputs
+// included, with no temporary behind; standard output, which cannot be taken back, is
+// written only after every file.
+TEST(FitCommand, OutputsAreWrittenWholeOrNotAtAll) {
+  const auto unopenable = [](const std::string& name) {
+    return "Error... File " + name + " cannot be opened\nError... Failed to write " + name + "\n";
+  };
+  struct Case {
+    std::vector<std::string> outputs;
+    std::string err;
+  };
+  const std::vector<Case> failures = {
+      {{"-o", "out.hex", "--preview", "nowhere/look.png"}, unopenable("nowhere/look.png")},
+      {{"-o", "nowhere/out.hex", "--preview", "look.png"}, unopenable("nowhere/out.hex")},
+      {{"-o", "-", "--preview", "nowhere/look.png"}, unopenable("nowhere/look.png")},
+      {{"-o", "out.hex", "--preview", "."}, unopenable(".")},
+#ifndef _WIN32
+      {{"-o", "out.hex", "--preview", "/dev/full"}, "Error... Failed to write /dev/full\n"},
+      {{"-o", "/dev/full", "--preview", "look.png"}, "Error... Failed to write /dev/full\n"},
+#endif
+  };
+  for (const Case& c : failures) {
+    for (const bool existing : {false, true}) {
+      SCOPED_TRACE(testing::PrintToString(c.outputs) + (existing ? " over old files" : ""));
+      TempDir work;
+      WritePngFixture(work.File("in.png"), SmallRgba());
+      if (existing) {
+        WriteFile(work.File("out.hex"), "old result");
+        WriteFile(work.File("look.png"), "old preview");
+      }
+      const std::map<std::string, std::string> before = FilesIn(work);
+      std::vector<std::string> arguments = {"fit", "-q", "--format", "hex"};
+      arguments.insert(arguments.end(), c.outputs.begin(), c.outputs.end());
+      arguments.push_back("in.png");
+      const ProcessResult result = RunPalvex(arguments, work.path().string());
+      EXPECT_EQ(result.exit_status, 1);
+      EXPECT_EQ(result.err, c.err);
+      EXPECT_EQ(result.raw_out, "");
+      EXPECT_EQ(FilesIn(work), before);
+    }
+  }
+
+  // Success replaces both, and leaves nothing else.
+  TempDir work;
+  const std::string dir = work.path().string();
+  WritePngFixture(work.File("in.png"), SmallRgba());
+  ASSERT_EQ(RunPalvex({"fit", "-q", "--format", "hex", "-o", "ref.hex", "--preview", "ref.png",
+                       "in.png"},
+                      dir)
+                .exit_status,
+            0);
+  const std::string hex = ReadFile(work.File("ref.hex"));
+  const std::string preview = ReadFile(work.File("ref.png"));
+  WriteFile(work.File("out.hex"), "old result");
+  WriteFile(work.File("look.png"), "old preview");
+  const ProcessResult replaced = RunPalvex(
+      {"fit", "-q", "--format", "hex", "-o", "out.hex", "--preview", "look.png", "in.png"}, dir);
+  ASSERT_EQ(replaced.exit_status, 0) << replaced.err;
+  const std::map<std::string, std::string> expected = {
+      {"in.png", ReadFile(work.File("in.png"))}, {"ref.hex", hex}, {"ref.png", preview},
+      {"out.hex", hex}, {"look.png", preview}};
+  EXPECT_EQ(FilesIn(work), expected);
+
+  // The result on standard output, the preview in a file.
+  const ProcessResult piped = RunPalvex(
+      {"fit", "-q", "--format", "hex", "-o", "-", "--preview", "look.png", "in.png"}, dir);
+  ASSERT_EQ(piped.exit_status, 0) << piped.err;
+  EXPECT_EQ(piped.raw_out, hex);
+  EXPECT_EQ(FilesIn(work), expected);
+}
+
+#ifndef _WIN32
+// A target that is not a regular file is written into, never replaced: a device stays a
+// device, and a link stays a link to the file it names, which receives the output.
+TEST(FitCommand, OutputsThatAreNotFilesAreWrittenIntoNotReplaced) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  WritePngFixture(work.File("in.png"), SmallRgba());
+  ASSERT_EQ(RunPalvex({"fit", "-q", "--format", "hex", "-o", "ref.hex", "in.png"}, dir).exit_status,
+            0);
+  ASSERT_EQ(RunPalvex({"fit", "-q", "-o", "/dev/null", "--preview", "look.png", "in.png"}, dir)
+                .exit_status,
+            0);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  EXPECT_TRUE(FileExists(work.File("look.png")));
+
+  std::filesystem::create_symlink("real.hex", work.path() / "link.hex");
+  WriteFile(work.File("real.hex"), "old");
+  ASSERT_EQ(RunPalvex({"fit", "-q", "--format", "hex", "-o", "link.hex", "in.png"}, dir)
+                .exit_status,
+            0);
+  EXPECT_TRUE(std::filesystem::is_symlink(work.path() / "link.hex"));
+  EXPECT_EQ(ReadFile(work.File("real.hex")), ReadFile(work.File("ref.hex")));
+}
+#endif
 
 // A tiny file claiming the largest image palvex reads, or more, fails at once in little
 // memory, as the conversion commands do.

@@ -1,0 +1,99 @@
+#include "fit_cli/staged_outputs.h"
+
+#include <chrono>
+#include <cstdint>
+
+#include "image/open_file.h"
+#include "platform/console.h"
+#include "platform/file_replacement.h"
+#include "platform/standard_streams.h"
+
+namespace palvex {
+namespace {
+
+using platform::Print;
+using platform::Stream;
+
+// How an output reaches its target, in the order they are written.
+enum class Route { kStaged, kDirect, kStandardOutput };
+
+Route RouteOf(const std::wstring& path) {
+  if (path == L"-") return Route::kStandardOutput;
+  return platform::KindOfPath(path.c_str()) == platform::PathKind::kOther ? Route::kDirect
+                                                                          : Route::kStaged;
+}
+
+// A name for the temporary beside `target`: in the same folder, so that the final rename
+// stays within one file system. The number only has to differ between tries; CreateNewFile
+// refuses any name already taken.
+std::wstring TemporaryName(const std::wstring& target, std::uint64_t attempt) {
+  static const std::uint64_t seed = static_cast<std::uint64_t>(
+      std::chrono::steady_clock::now().time_since_epoch().count());
+  std::uint64_t mixed = seed + attempt * 0x9E3779B97F4A7C15ull;  // splitmix64
+  mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
+  mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
+  mixed ^= mixed >> 31;
+  std::wstring name = target + L".palvex-";
+  for (int shift = 28; shift >= 0; shift -= 4) {
+    name.push_back(L"0123456789abcdef"[(mixed >> shift) & 15]);
+  }
+  return name + L".tmp";
+}
+
+std::FILE* CreateTemporary(const std::wstring& target, std::wstring& temporary) {
+  static std::uint64_t attempts = 0;
+  for (int tries = 0; tries < 16; ++tries) {
+    temporary = TemporaryName(target, attempts++);
+    if (std::FILE* file = platform::CreateNewFile(temporary.c_str())) return file;
+  }
+  temporary.clear();
+  return nullptr;
+}
+
+// Writes one output by its route; a staged one leaves its temporary's name in `temporary`
+// as soon as the file exists, so that it is removed whatever happens next.
+bool WriteOne(const PendingOutput& output, Route route, std::wstring& temporary) {
+  std::FILE* file = nullptr;
+  switch (route) {
+    case Route::kStaged: file = CreateTemporary(output.path, temporary); break;
+    case Route::kDirect: file = OpenFile(output.path.c_str(), L"wb"); break;
+    case Route::kStandardOutput: file = platform::BinaryStandardOutput(); break;
+  }
+  if (file == nullptr) {
+    Print(Stream::kErr, L"Error... File %ls cannot be opened\n", output.name.c_str());
+    Print(Stream::kErr, L"Error... Failed to write %ls\n", output.name.c_str());
+    return false;
+  }
+  // A full disk or an I/O error may show at any of these steps, the close included.
+  bool written = output.write(file);
+  if (std::fflush(file) != 0 || std::ferror(file) != 0) written = false;
+  if (route != Route::kStandardOutput && std::fclose(file) != 0) written = false;
+  if (!written) Print(Stream::kErr, L"Error... Failed to write %ls\n", output.name.c_str());
+  return written;
+}
+
+}  // namespace
+
+bool WriteWholeOrNotAtAll(const std::vector<PendingOutput>& outputs) {
+  std::vector<Route> routes;
+  for (const PendingOutput& output : outputs) routes.push_back(RouteOf(output.path));
+  std::vector<std::wstring> temporaries(outputs.size());
+
+  bool complete = true;
+  for (const Route pass : {Route::kStaged, Route::kDirect, Route::kStandardOutput}) {
+    for (std::size_t i = 0; i < outputs.size() && complete; ++i) {
+      if (routes[i] == pass) complete = WriteOne(outputs[i], pass, temporaries[i]);
+    }
+  }
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (temporaries[i].empty()) continue;
+    if (complete && !platform::RenameOver(temporaries[i].c_str(), outputs[i].path.c_str())) {
+      Print(Stream::kErr, L"Error... Failed to write %ls\n", outputs[i].name.c_str());
+      complete = false;
+    }
+    if (!complete) platform::RemoveFile(temporaries[i].c_str());
+  }
+  return complete;
+}
+
+}  // namespace palvex
