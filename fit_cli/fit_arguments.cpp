@@ -62,8 +62,12 @@ struct GivenArguments {
   std::optional<std::string> input;
 };
 
-std::string NotExpected(std::string_view entry) {
-  return "The following argument was not expected: " + std::string(entry);
+std::string UnknownOption(std::string_view entry) {
+  return std::string(entry) + " is not an option of palvex fit";
+}
+
+std::string SecondInput(std::string_view entry) {
+  return "palvex fit takes one input file: " + std::string(entry) + " is one too many";
 }
 
 // Records one option; an empty message means success. A value option given twice is refused,
@@ -91,7 +95,7 @@ std::string Scan(const std::vector<std::string>& entries, GivenArguments& given)
     // The value of `option` from the next entry.
     const auto next_value = [&](int option, std::string& value) -> std::string {
       const std::string name(kOptionNames[option].long_name);
-      if (i + 1 >= entries.size()) return name + ": 1 required TEXT missing";
+      if (i + 1 >= entries.size()) return name + " needs a value";
       const std::string& next = entries[i + 1];
       if (next.starts_with('-') && next != "-") {
         return name + " is followed by " + next + ", which is not taken as its value (write " +
@@ -103,7 +107,7 @@ std::string Scan(const std::vector<std::string>& entries, GivenArguments& given)
     };
 
     if (options_ended || entry == "-" || !entry.starts_with('-')) {
-      if (given.input) return NotExpected(entry);
+      if (given.input) return SecondInput(entry);
       given.input = entry;
     } else if (entry == "--") {
       options_ended = true;
@@ -111,7 +115,7 @@ std::string Scan(const std::vector<std::string>& entries, GivenArguments& given)
       const std::size_t equals = entry.find('=');
       const std::string_view name = std::string_view(entry).substr(0, equals);
       const int option = FindLong(name);
-      if (option == kOptionCount) return NotExpected(entry);
+      if (option == kOptionCount) return UnknownOption(entry);
       std::string value;
       if (equals != std::string::npos) {
         if (!TakesValue(option)) return std::string(name) + " takes no value: " + entry;
@@ -126,7 +130,7 @@ std::string Scan(const std::vector<std::string>& entries, GivenArguments& given)
       // Short options, bundled: flags, then at most one that takes the rest as its value.
       for (std::size_t at = 1; at < entry.size(); ++at) {
         const int option = FindShort(entry[at]);
-        if (option == kOptionCount) return NotExpected(entry);
+        if (option == kOptionCount) return UnknownOption(entry);
         std::string value;
         const bool takes_value = TakesValue(option);
         if (takes_value && at + 1 < entry.size()) {

@@ -498,9 +498,9 @@ TEST(FitCommand, RefusalsNameTheProblemAndWriteNothing) {
   };
   const auto hinted = [](const std::string& line) { return "Error... " + line + "\n" + kHint; };
   const std::vector<Case> cases = {
-      {{"--bogus", "in.png"}, hinted("The following argument was not expected: --bogus")},
-      {{"in.png", "other.png"}, hinted("The following argument was not expected: other.png")},
-      {{"in.png", "-o"}, hinted("--output: 1 required TEXT missing")},
+      {{"--bogus", "in.png"}, hinted("--bogus is not an option of palvex fit")},
+      {{"in.png", "other.png"}, hinted("palvex fit takes one input file: other.png is one too many")},
+      {{"in.png", "-o"}, hinted("--output needs a value")},
       {{}, hinted("Input file is not specified")},
       {{"--budget", "12", "in.png"},
        hinted("--budget 12 cannot hold any image: the IM0 data of one pixel takes 13 bytes")},
@@ -616,21 +616,21 @@ TEST(FitCommand, OptionsAreScannedGnuStyle) {
        refused("--budget is followed by -5, which is not taken as its value (write --budget=-5 "
                "if it is)")},
       // Missing, empty and repeated values.
-      {{"in.png", "--budget"}, refused("--budget: 1 required TEXT missing")},
-      {{"in.png", "-qo"}, refused("--output: 1 required TEXT missing")},
+      {{"in.png", "--budget"}, refused("--budget needs a value")},
+      {{"in.png", "-qo"}, refused("--output needs a value")},
       {{"--output=", "in.png"}, refused("--output is empty")},
       {{"--size", "", "in.png"}, refused("--size is empty")},
       {{"--budget", "60", "--budget=70", "in.png"}, refused("--budget is given more than once")},
       {{"-o", "a.hex", "--output", "b.hex", "in.png"}, refused("--output is given more than once")},
       // Unknown options: no abbreviations, no unknown letter in a bundle.
-      {{"--col", "4", "in.png"}, refused("The following argument was not expected: --col")},
-      {{"--bogus=1", "in.png"}, refused("The following argument was not expected: --bogus=1")},
-      {{"-qx", "in.png"}, refused("The following argument was not expected: -qx")},
-      {{"--bogus", "--help"}, refused("The following argument was not expected: --bogus")},
+      {{"--col", "4", "in.png"}, refused("--col is not an option of palvex fit")},
+      {{"--bogus=1", "in.png"}, refused("--bogus=1 is not an option of palvex fit")},
+      {{"-qx", "in.png"}, refused("-qx is not an option of palvex fit")},
+      {{"--bogus", "--help"}, refused("--bogus is not an option of palvex fit")},
       // One input: "-" counts as one, and after "--" every word is one.
-      {{"-", "in.png"}, refused("The following argument was not expected: in.png")},
-      {{"in.png", "--", "-q"}, refused("The following argument was not expected: -q")},
-      {{"--", "--", "in.png"}, refused("The following argument was not expected: in.png")},
+      {{"-", "in.png"}, refused("palvex fit takes one input file: in.png is one too many")},
+      {{"in.png", "--", "-q"}, refused("palvex fit takes one input file: -q is one too many")},
+      {{"--", "--", "in.png"}, refused("palvex fit takes one input file: in.png is one too many")},
       {{"-q", "--"}, refused("Input file is not specified")},
       // The result and the preview in one file.
       {{"-o", "x.png", "--preview", "x.png", "in.png"},
