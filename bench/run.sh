@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds palvex and the benchmark in Release, makes the test images once, then measures.
 # Usage: bench/run.sh [BUILD_DIR]   (default: build-bench beside this folder)
-# BENCH_REPS and BENCH_SMALL_REPS set the number of rounds (see run_bench.cpp).
+# BENCH_REPS and BENCH_SMALL_REPS set the number of rounds, BENCH_ONLY=TEXT limits the run to
+# the cases whose name holds TEXT (see run_bench.cpp).
 set -eu
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$source_dir/build-bench}

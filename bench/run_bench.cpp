@@ -399,6 +399,14 @@ void CheckAnswers(const std::string& palvex, const std::string& baseline,
   std::printf("icon.png: IM0 size %zu\n", im0.size());
 }
 
+// What a command on an icon may cost beside a process that only starts and exits: little
+// more than the start itself.
+double StartUpTarget(const std::string& command) {
+  if (command == "palvex p2h") return 1.8;
+  if (command == "palvex --version") return 1.6;
+  return 0;
+}
+
 std::vector<Case> Cases(const std::string& palvex, const std::string& baseline,
                         const std::string& empty, const std::string& images,
                         const std::string& work) {
@@ -445,7 +453,7 @@ std::vector<Case> Cases(const std::string& palvex, const std::string& baseline,
   for (const Command& command : commands) {
     Case c{command.name + " (icon)",
            {{command.name, command.args, {}}, {"empty process", {empty}, {}}},
-           {{0, 1, command.name == "palvex p2h" ? 2.0 : 0, 0}},
+           {{0, 1, StartUpTarget(command.name), 0}},
            small_reps};
     if (!command.input.empty()) {
       c.contestants.push_back({"palvex --version", {palvex, "--version"}, {}});
@@ -474,7 +482,10 @@ int main(int argc, char* argv[]) {
     if (failures > 0) std::printf("\n%d check(s) failed\n", failures);
     return failures > 0 ? 1 : 0;
   }
+  // BENCH_ONLY=TEXT measures only the cases whose name contains TEXT, e.g. "icon".
+  const char* only = std::getenv("BENCH_ONLY");
   for (Case& c : Cases(palvex, baseline, empty, images, work)) {
+    if (only != nullptr && c.name.find(only) == std::string::npos) continue;
     Measure(c);
     Report(c);
   }

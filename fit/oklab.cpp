@@ -47,16 +47,19 @@ Lab Convert(Rgb8 color) {
 // Icons repeat few colours, and the cube roots dominate the conversion: a small cache of
 // recent colours, one per thread, returns the very value computed before.
 Lab ToOklab(Rgb8 color) {
+  // Zero means empty, so that the cache starts as zeros: it then takes no room in the program
+  // file and costs nothing at start-up, where initialised thread-local data is copied in.
   struct Slot {
-    std::uint32_t key = 0xFFFFFFFF;  // no colour packs to this
+    std::uint32_t key_plus_one;  // the packed colour + 1
     Lab lab;
   };
-  thread_local std::array<Slot, 4096> cache;
-  const std::uint32_t key =
+  thread_local std::array<Slot, 4096> cache{};
+  const std::uint32_t packed =
       (std::uint32_t{color.r} << 16) | (std::uint32_t{color.g} << 8) | color.b;
-  Slot& slot = cache[(key * 2654435761u) >> 20];
-  if (slot.key != key) {
-    slot.key = key;
+  const std::uint32_t key = packed + 1;
+  Slot& slot = cache[(packed * 2654435761u) >> 20];
+  if (slot.key_plus_one != key) {
+    slot.key_plus_one = key;
     slot.lab = Convert(color);
   }
   return slot.lab;
