@@ -1,5 +1,6 @@
 #include "fit/budget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -12,7 +13,7 @@ std::optional<Size> LargestSize(Size limit, int colors, std::int64_t budget) {
   const std::int64_t W = limit.width, H = limit.height;
   // Skew is |w*H - h*W|: zero for the exact ratio, below max(W, H) within a pixel.
   const auto consider = [&](std::int64_t w, std::int64_t h) {
-    if (w < 1 || h < 1 || w > W || h > H) return;
+    if (w < 1 || h < 1 || w > W || h > H || w > im0::kMaxSide || h > im0::kMaxSide) return;
     const std::int64_t pixels = w * h, skew = std::llabs(w * H - h * W);
     if (DataBytes(pixels, colors) > budget) return;
     if (!best || pixels > best_pixels || (pixels == best_pixels && skew < best_skew)) {
@@ -23,11 +24,11 @@ std::optional<Size> LargestSize(Size limit, int colors, std::int64_t budget) {
   };
   // Each side in turn, the other the exact ratio rounded down or up: a height whose exact
   // value is a whole number gives one size, otherwise the two heights within a pixel.
-  for (std::int64_t w = 1; w <= W; ++w) {
+  for (std::int64_t w = 1; w <= std::min<std::int64_t>(W, im0::kMaxSide); ++w) {
     consider(w, w * H / W);
     consider(w, (w * H + W - 1) / W);
   }
-  for (std::int64_t h = 1; h <= H; ++h) {
+  for (std::int64_t h = 1; h <= std::min<std::int64_t>(H, im0::kMaxSide); ++h) {
     consider(h * W / H, h);
     consider((h * W + H - 1) / H, h);
   }

@@ -52,10 +52,15 @@ BackgroundChoice ChooseBackground(const RgbaImage& image);
 // Shrinks (never enlarges) to the given size with the filter that suits icons.
 RgbImage Resize(const RgbImage& image, Size size);
 
-// Fits an opaque image into the budget. Deterministic. Returns nullopt with `error` set (one
-// line, no "Error... " prefix) when the options cannot be met: a size larger than the input,
-// a colour count or size that cannot fit the budget, and the like.
+// Fits an opaque image into the budget: the one way into the engine. Deterministic.
+// `converted`, when the caller has it, is the same picture as the conversion commands (p2c,
+// p2h, p2d) build it from an RGB or palette PNG without transparency: when the image fits as
+// it is, those are the bytes written (see FitAsItIs). Otherwise the image is shrunk and
+// quantized, at the size and colours given or the search's choice, never beyond IM0's 255
+// pixels a side. Returns nullopt with `error` set (one line, no "Error... " prefix) when the
+// options cannot be met: a size larger than the input, a colour count or size that cannot
+// fit the budget, and the like.
 std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& options,
-                                   std::string& error);
+                                   std::string& error, const IndexedImage* converted = nullptr);
 
 }  // namespace palvex::fit

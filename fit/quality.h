@@ -13,4 +13,14 @@ double MeanOklabError(const RgbImage& reference, const RgbImage& result);
 // Mean SSIM of the luma (Gaussian window, sigma 1.5, 7 taps): 1 is identical.
 double LumaSsim(const RgbImage& reference, const RgbImage& result);
 
+// Weight of the mean OKLab error (x100) against 1 - SSIM where both judge one result: 1 point
+// of error counts as much as 0.01 of SSIM, so that neither a colour shift nor lost structure
+// alone decides.
+inline constexpr double kOklabErrorWeight = 0.01;
+
+// Both figures in one, lower is better: what the fit ranks results by.
+inline double CombinedLoss(double mean_oklab_error, double luma_ssim) {
+  return kOklabErrorWeight * mean_oklab_error + (1 - luma_ssim);
+}
+
 }  // namespace palvex::fit

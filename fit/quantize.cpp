@@ -7,6 +7,7 @@
 #include <random>
 
 #include "fit/dither.h"
+#include "fit/indexed_rgb.h"
 #include "fit/oklab.h"
 #include "fit/quality.h"
 
@@ -14,10 +15,28 @@ namespace palvex::fit {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-// Weight of the mean OKLab error (x100) against 1 - SSIM where two results are weighed.
-constexpr double kErrorWeight = 0.01;
-// How much more mean error the squared-error palette may have than the mean-error one.
-constexpr double kErrorAllowance = 1.05;
+
+// The tuning: each trades quality for time or one kind of error for another.
+// The squared-error palette keeps more contrast; it may cost at most 5% more mean error.
+constexpr double kContrastErrorAllowance = 1.05;
+// An entry moves onto an exact colour of the image if the total error grows by at most 1%.
+constexpr double kSnapCostAllowance = 0.01;
+// Seeds closer than this in OKLab would spend two entries on one colour.
+constexpr double kSeedSeparation = 0.04;
+// Random (k-means++) seedings beside the three fixed ones: more find better starts, slower.
+constexpr std::uint32_t kRandomSeedings = 4;
+// Lloyd iterations at most: bounds k-means' time; it stops sooner once no colour changes centre.
+constexpr int kLloydIterations = 40;
+// Weiszfeld iterations: bounds a geometric median's time; the search needs it close, not exact.
+constexpr int kWeiszfeldIterations = 16;
+// Settled seedings the search refines, the cheapest first: each one more costs a search.
+constexpr std::size_t kStartsRefined = 2;
+// The most frequent colours an entry may jump to: bounds the search's table and time.
+constexpr std::size_t kExchangeColors = 256;
+// Rounds over every entry at most: bounds the search's time; it stops sooner once no move helps.
+constexpr int kImproveRounds = 30;
+// A move must gain more than rounding noise, so that the search never cycles.
+constexpr double kMeaningfulGain = 1e-12;
 
 // A distinct colour of the image and how many pixels have it.
 struct Point {
@@ -130,7 +149,7 @@ std::vector<Lab> FrequentSeeds(const std::vector<Point>& points, std::size_t k) 
   std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
     return points[x].weight > points[y].weight;
   });
-  constexpr double kApart = 0.04 * 0.04;
+  constexpr double kApart = kSeedSeparation * kSeedSeparation;
   std::vector<Lab> centers;
   for (std::size_t i : order) {
     if (centers.size() == k) break;
@@ -235,7 +254,7 @@ std::vector<Lab> SplitSeeds(const std::vector<Point>& points, std::size_t k) {
 // moves to the colour that is worst served.
 void Lloyd(const std::vector<Point>& points, std::vector<Lab>& centers) {
   std::vector<std::size_t> owner(points.size(), centers.size());
-  for (int iteration = 0; iteration < 40; ++iteration) {
+  for (int iteration = 0; iteration < kLloydIterations; ++iteration) {
     bool changed = false;
     for (std::size_t i = 0; i < points.size(); ++i) {
       const std::size_t j = NearestCenter(points[i].lab, centers);
@@ -290,7 +309,7 @@ Lab WeightedMean(const std::vector<Point>& points, const std::vector<std::size_t
 // iteration from their mean): the best place for one entry under the mean-error measure.
 Lab GeometricMedian(const std::vector<Point>& points, const std::vector<std::size_t>& members) {
   Lab m = WeightedMean(points, members);
-  for (int iteration = 0; iteration < 16; ++iteration) {
+  for (int iteration = 0; iteration < kWeiszfeldIterations; ++iteration) {
     Lab next{0, 0, 0};
     double total = 0;
     for (std::size_t i : members) {
@@ -306,114 +325,152 @@ Lab GeometricMedian(const std::vector<Point>& points, const std::vector<std::siz
   return m;
 }
 
-// Moves one entry at a time to wherever lowers the total error most: any of the candidate
+// Moves one entry at a time to wherever lowers the total error most: any of the most frequent
 // colours of the image (an exchange that k-means alone never makes) or the mean or the
 // geometric median of its own pixels, until no move helps.
 class Search {
  public:
-  Search(const std::vector<Point>& points, std::size_t candidate_limit, double power)
-      : points_(points), power_(power) {
-    std::vector<std::size_t> order(points.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-      return points[x].weight > points[y].weight;
-    });
-    order.resize(std::min(order.size(), candidate_limit));
-    candidates_ = order;
-    const std::size_t n = points.size();
-    to_candidate_.resize(candidates_.size() * n);
-    for (std::size_t c = 0; c < candidates_.size(); ++c) {
-      for (std::size_t i = 0; i < n; ++i) {
-        to_candidate_[c * n + i] =
-            Penalty(SquaredDistance(points[i].lab, points[candidates_[c]].lab), power);
-      }
-    }
+  Search(const std::vector<Point>& points, double power) : points_(points), power_(power) {
+    TabulateExchangeColors();
   }
 
-  // Improves `entries` in place; returns their cost.
-  double Improve(std::vector<Entry>& entries) const {
-    const std::size_t n = points_.size(), k = entries.size();
-    std::vector<double> to_entry(n * k);
-    const auto measure = [&](std::size_t j) {
-      for (std::size_t i = 0; i < n; ++i) {
-        to_entry[i * k + j] = Penalty(SquaredDistance(points_[i].lab, entries[j].lab), power_);
-      }
-    };
-    for (std::size_t j = 0; j < k; ++j) measure(j);
-    std::vector<double> others(n), distance(n);
-    std::vector<std::size_t> members;
-    double cost = kInfinity;
-    for (int round = 0; round < 30; ++round) {
+  // Improves `entries` in place, for at most kImproveRounds rounds over every entry.
+  void Improve(std::vector<Entry>& entries) const {
+    const std::size_t k = entries.size();
+    std::vector<double> penalties(points_.size() * k);
+    for (std::size_t j = 0; j < k; ++j) MeasureEntry(entries, j, penalties);
+    LeftOut left_out;
+    std::vector<double> scratch(points_.size());
+    for (int round = 0; round < kImproveRounds; ++round) {
       bool moved = false;
       for (std::size_t j = 0; j < k; ++j) {
-        // Each point's distance to the nearest other entry, and the current cost.
-        double current = 0;
-        members.clear();
-        for (std::size_t i = 0; i < n; ++i) {
-          double best = kInfinity;
-          for (std::size_t e = 0; e < k; ++e) {
-            if (e != j) best = std::min(best, to_entry[i * k + e]);
-          }
-          others[i] = best;
-          const double own = to_entry[i * k + j];
-          if (own <= best) members.push_back(i);
-          current += points_[i].weight * std::min(own, best);
-        }
-        cost = current;
-        // The cost with entry j at the given distances; stops early once past `bound`.
-        const auto cost_with = [&](const double* distance, double bound) {
-          double total = 0;
-          for (std::size_t i = 0; i < n; ++i) {
-            total += points_[i].weight * std::min(others[i], distance[i]);
-            if ((i & 15) == 15 && total >= bound) break;
-          }
-          return total;
-        };
-        double best_cost = current;
-        Entry best_entry = entries[j];
-        for (std::size_t c = 0; c < candidates_.size(); ++c) {
-          const double total = cost_with(&to_candidate_[c * n], best_cost);
-          if (total < best_cost * (1 - 1e-12)) {
-            best_cost = total;
-            best_entry = MakeEntry(points_[candidates_[c]]);
-          }
-        }
-        if (!members.empty()) {
-          for (const Lab& place :
-               {WeightedMean(points_, members), GeometricMedian(points_, members)}) {
-            const Entry e = MakeEntry(place);
-            for (std::size_t i = 0; i < n; ++i) {
-              distance[i] = Penalty(SquaredDistance(points_[i].lab, e.lab), power_);
-            }
-            const double total = cost_with(distance.data(), best_cost);
-            if (total < best_cost * (1 - 1e-12)) {
-              best_cost = total;
-              best_entry = e;
-            }
-          }
-        }
-        if (best_cost < current) {
-          entries[j] = best_entry;
-          measure(j);
-          cost = best_cost;
+        LeaveOut(j, k, penalties, left_out);
+        Move best{left_out.cost, entries[j]};
+        TryExchanges(left_out, best);
+        TryCentres(left_out, scratch, best);
+        if (best.cost < left_out.cost) {
+          entries[j] = best.entry;
+          MeasureEntry(entries, j, penalties);
           moved = true;
         }
       }
       if (!moved) break;
     }
-    return cost;
   }
 
   // Moves entries onto exact colours of the image where the total error grows by at most
-  // `tolerance` of itself: exact white, black, a background or a flag's red matter to people
-  // more than a slightly lower average. Each entry tries the most frequent colour it serves,
-  // then (if it is not exact) the nearest; then white and black, where the image has them,
-  // each replace the entry nearest to them.
-  void SnapToExact(std::vector<Entry>& entries, double tolerance) const {
+  // kSnapCostAllowance of itself: exact white, black, a background or a flag's red matter to
+  // people more than a slightly lower average.
+  void SnapToExact(std::vector<Entry>& entries) const {
     double cost = Cost(points_, entries, power_);
+    SnapEachEntry(entries, cost);
+    SnapWhiteAndBlack(entries, cost);
+  }
+
+ private:
+  // The image with one entry left out: where Improve weighs moving that entry.
+  struct LeftOut {
+    std::vector<double> others;        // each point's penalty for its nearest other entry
+    std::vector<std::size_t> members;  // the points the entry serves (no other serves better)
+    double cost = 0;                   // the total with the entry where it stands
+  };
+
+  // A place for the entry left out and the total it gives.
+  struct Move {
+    double cost;
+    Entry entry;
+  };
+
+  // The most frequent colours, each with every point's penalty for it: the places an entry
+  // may jump to, measured once for the whole search.
+  void TabulateExchangeColors() {
+    std::vector<std::size_t> order(points_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+      return points_[x].weight > points_[y].weight;
+    });
+    order.resize(std::min(order.size(), kExchangeColors));
+    exchange_colors_ = order;
+    const std::size_t n = points_.size();
+    to_exchange_color_.resize(exchange_colors_.size() * n);
+    for (std::size_t c = 0; c < exchange_colors_.size(); ++c) {
+      for (std::size_t i = 0; i < n; ++i) {
+        to_exchange_color_[c * n + i] =
+            Penalty(SquaredDistance(points_[i].lab, points_[exchange_colors_[c]].lab), power_);
+      }
+    }
+  }
+
+  // penalties[i * k + j]: point i's penalty for entry j, for the entry j given.
+  void MeasureEntry(const std::vector<Entry>& entries, std::size_t j,
+                    std::vector<double>& penalties) const {
+    const std::size_t k = entries.size();
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+      penalties[i * k + j] = Penalty(SquaredDistance(points_[i].lab, entries[j].lab), power_);
+    }
+  }
+
+  void LeaveOut(std::size_t j, std::size_t k, const std::vector<double>& penalties,
+                LeftOut& out) const {
+    const std::size_t n = points_.size();
+    out.others.resize(n);
+    out.members.clear();
+    out.cost = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      double best = kInfinity;
+      for (std::size_t e = 0; e < k; ++e) {
+        if (e != j) best = std::min(best, penalties[i * k + e]);
+      }
+      out.others[i] = best;
+      const double own = penalties[i * k + j];
+      if (own <= best) out.members.push_back(i);
+      out.cost += points_[i].weight * std::min(own, best);
+    }
+  }
+
+  // The total with the entry left out at the given penalties; stops early once past `bound`.
+  double CostWith(const LeftOut& left_out, const double* penalty, double bound) const {
+    double total = 0;
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+      total += points_[i].weight * std::min(left_out.others[i], penalty[i]);
+      if ((i & 15) == 15 && total >= bound) break;  // checked every 16 points: cheap enough
+    }
+    return total;
+  }
+
+  static void Consider(double total, const Entry& entry, Move& best) {
+    if (total < best.cost * (1 - kMeaningfulGain)) best = {total, entry};
+  }
+
+  // The entry left out moved onto one of the exchange colours.
+  void TryExchanges(const LeftOut& left_out, Move& best) const {
+    const std::size_t n = points_.size();
+    for (std::size_t c = 0; c < exchange_colors_.size(); ++c) {
+      const double total = CostWith(left_out, &to_exchange_color_[c * n], best.cost);
+      if (total < best.cost * (1 - kMeaningfulGain)) {
+        best = {total, MakeEntry(points_[exchange_colors_[c]])};
+      }
+    }
+  }
+
+  // The entry left out moved to the mean or the geometric median of the points it serves.
+  void TryCentres(const LeftOut& left_out, std::vector<double>& penalty, Move& best) const {
+    if (left_out.members.empty()) return;
+    for (const Lab& place : {WeightedMean(points_, left_out.members),
+                             GeometricMedian(points_, left_out.members)}) {
+      const Entry e = MakeEntry(place);
+      for (std::size_t i = 0; i < points_.size(); ++i) {
+        penalty[i] = Penalty(SquaredDistance(points_[i].lab, e.lab), power_);
+      }
+      Consider(CostWith(left_out, penalty.data(), best.cost), e, best);
+    }
+  }
+
+  // Each entry tries two exact colours, the first within the allowance: the most frequent of
+  // the pixels it serves (a background pulled slightly off by the rest), then, for an entry
+  // not exact, the nearest to it.
+  void SnapEachEntry(std::vector<Entry>& entries, double& cost) const {
     for (std::size_t j = 0; j < entries.size(); ++j) {
-      // Two exact colours to try: the nearest to the entry (for an entry not exact), and the
-      // most frequent of the pixels it serves (a background pulled slightly off by the rest).
       std::size_t nearest = 0, heaviest = points_.size();
       double nearest_distance = kInfinity;
       for (std::size_t i = 0; i < points_.size(); ++i) {
@@ -433,8 +490,8 @@ class Search {
       }
       const Entry kept = entries[j];
       Entry best = kept;
-      const double limit = cost * (1 + tolerance);
-      for (std::size_t i : {heaviest, nearest}) {  // the first within the limit
+      const double limit = cost * (1 + kSnapCostAllowance);
+      for (std::size_t i : {heaviest, nearest}) {
         if (i == points_.size() || (i == nearest && kept.exact)) continue;
         entries[j] = MakeEntry(points_[i]);
         if (Cost(points_, entries, power_) <= limit) {
@@ -445,7 +502,11 @@ class Search {
       entries[j] = best;
       if (best.rgb != kept.rgb) cost = Cost(points_, entries, power_);
     }
-    // Then white and black, where the image has them: the entry nearest to each tries it.
+  }
+
+  // White and black, where the image has them, each replace the entry nearest to them within
+  // the allowance.
+  void SnapWhiteAndBlack(std::vector<Entry>& entries, double& cost) const {
     for (const Rgb8 plain : {Rgb8{255, 255, 255}, Rgb8{0, 0, 0}}) {
       std::size_t point = points_.size();
       for (std::size_t i = 0; i < points_.size(); ++i) {
@@ -463,7 +524,7 @@ class Search {
       const Entry kept = entries[nearest];
       entries[nearest] = MakeEntry(points_[point]);
       const double snapped = Cost(points_, entries, power_);
-      if (snapped <= cost * (1 + tolerance)) {
+      if (snapped <= cost * (1 + kSnapCostAllowance)) {
         cost = snapped;
       } else {
         entries[nearest] = kept;
@@ -471,11 +532,10 @@ class Search {
     }
   }
 
- private:
   const std::vector<Point>& points_;
   double power_;
-  std::vector<std::size_t> candidates_;
-  std::vector<double> to_candidate_;  // candidate-major: [c * points + i]
+  std::vector<std::size_t> exchange_colors_;  // indices into points_
+  std::vector<double> to_exchange_color_;     // colour-major: [c * points + i]
 };
 
 std::vector<Entry> Entries(const std::vector<Lab>& centers) {
@@ -484,31 +544,40 @@ std::vector<Entry> Entries(const std::vector<Lab>& centers) {
   return entries;
 }
 
+// Starting centres from every seeding, each settled by k-means.
+std::vector<std::vector<Lab>> SettledSeedings(const std::vector<Point>& points, std::size_t k) {
+  std::vector<std::vector<Lab>> seeds{MaxMinSeeds(points, k), FrequentSeeds(points, k),
+                                      SplitSeeds(points, k)};
+  for (std::uint32_t seed = 1; seed <= kRandomSeedings; ++seed) {
+    seeds.push_back(PlusPlusSeeds(points, k, seed));
+  }
+  for (std::vector<Lab>& centers : seeds) Lloyd(points, centers);
+  return seeds;
+}
+
+// The palette of at most k colours that costs least at `power`: the image's own colours when
+// they are few enough; else k-means from every seeding, the best few refined by the search
+// and snapped to exact colours.
 std::vector<Rgb8> ChoosePalette(const std::vector<Point>& points, std::size_t k, double power) {
   std::vector<Rgb8> palette;
   if (points.size() <= k) {
     for (const Point& p : points) palette.push_back(p.rgb);
     return palette;
   }
-  std::vector<std::vector<Lab>> seeds{MaxMinSeeds(points, k), FrequentSeeds(points, k),
-                                      SplitSeeds(points, k)};
-  for (std::uint32_t seed = 1; seed <= 4; ++seed) seeds.push_back(PlusPlusSeeds(points, k, seed));
-  // k-means from every seeding; the search then refines the two best.
   std::vector<std::pair<double, std::size_t>> ranked;
   std::vector<std::vector<Entry>> starts;
-  for (std::size_t s = 0; s < seeds.size(); ++s) {
-    Lloyd(points, seeds[s]);
-    starts.push_back(Entries(seeds[s]));
-    ranked.push_back({Cost(points, starts.back(), power), s});
+  for (const std::vector<Lab>& centers : SettledSeedings(points, k)) {
+    starts.push_back(Entries(centers));
+    ranked.push_back({Cost(points, starts.back(), power), starts.size() - 1});
   }
   std::sort(ranked.begin(), ranked.end());
-  const Search search(points, 256, power);
+  const Search search(points, power);
   std::vector<Entry> best;
   double best_cost = kInfinity;
-  for (std::size_t r = 0; r < std::min<std::size_t>(2, ranked.size()); ++r) {
+  for (std::size_t r = 0; r < std::min(kStartsRefined, ranked.size()); ++r) {
     std::vector<Entry> entries = starts[ranked[r].second];
     search.Improve(entries);
-    search.SnapToExact(entries, 0.01);
+    search.SnapToExact(entries);
     const double cost = Cost(points, entries, power);
     if (cost < best_cost) {
       best_cost = cost;
@@ -519,47 +588,43 @@ std::vector<Rgb8> ChoosePalette(const std::vector<Point>& points, std::size_t k,
   return palette;
 }
 
+// The image mapped onto `chosen`, the palette renumbered in order of first use, without the
+// entries no pixel took (two entries may round to the same bytes, or dithering may skip one).
+IndexedImage MapInFirstUseOrder(const RgbImage& image, const std::vector<Rgb8>& chosen,
+                                Dither dither) {
+  std::vector<std::int32_t> indices = MapPixels(image, chosen, dither);
+  std::vector<std::int32_t> renumber(chosen.size(), -1);
+  std::vector<Rgb8> palette;
+  for (std::int32_t& j : indices) {
+    if (renumber[j] < 0) {
+      renumber[j] = static_cast<std::int32_t>(palette.size());
+      palette.push_back(chosen[j]);
+    }
+    j = renumber[j];
+  }
+  return MakeIndexed(image.width, image.height, palette, std::move(indices));
+}
+
 }  // namespace
 
-Quantized Quantize(const RgbImage& image, int colors, Dither dither) {
+IndexedImage Quantize(const RgbImage& image, int colors, Dither dither) {
   const std::vector<Point> points = DistinctColors(image);
   const std::size_t k = static_cast<std::size_t>(std::max(1, colors));
+  // Few enough colours: all of them, exactly.
+  if (points.size() <= k) return MapInFirstUseOrder(image, ChoosePalette(points, k, 1), dither);
   // The palette that minimises the mean error, and the one that minimises the squared error,
-  // which keeps more contrast; each image takes the one that measures better on both counts,
-  // the second only while its mean error stays within 5% of the first's.
-  std::vector<double> powers{1};
-  if (points.size() > k) powers.push_back(2);
-  Quantized best;
-  double best_score = kInfinity, first_error = 0;
-  for (double power : powers) {
-    const std::vector<Rgb8> chosen = ChoosePalette(points, k, power);
-    const std::vector<std::int32_t> mapped = MapPixels(image, chosen, dither);
-    // Renumber in order of first use, dropping entries no pixel took (two entries may round
-    // to the same bytes, or dithering may skip one).
-    Quantized out;
-    std::vector<std::int32_t> renumber(chosen.size(), -1);
-    out.indices.reserve(mapped.size());
-    RgbImage result{image.width, image.height, {}};
-    result.rgb.reserve(image.rgb.size());
-    for (std::int32_t j : mapped) {
-      if (renumber[j] < 0) {
-        renumber[j] = static_cast<std::int32_t>(out.palette.size());
-        out.palette.push_back(chosen[j]);
-      }
-      out.indices.push_back(renumber[j]);
-      result.rgb.insert(result.rgb.end(), {chosen[j].r, chosen[j].g, chosen[j].b});
-    }
-    if (powers.size() == 1) return out;
-    const double error = MeanOklabError(image, result);
-    const double score = kErrorWeight * error + (1 - LumaSsim(image, result));
-    // The contrast of the second may not cost much colour accuracy.
-    if (score < best_score && (power == 1 || error <= first_error * kErrorAllowance)) {
-      best_score = score;
-      best = std::move(out);
-    }
-    if (power == 1) first_error = error;
-  }
-  return best;
+  // which keeps more contrast: the second wins when it measures better on both figures
+  // together and costs at most kContrastErrorAllowance in mean error.
+  IndexedImage mean_error = MapInFirstUseOrder(image, ChoosePalette(points, k, 1), dither);
+  IndexedImage squared_error = MapInFirstUseOrder(image, ChoosePalette(points, k, 2), dither);
+  const RgbImage first = ExpandIndexed(mean_error), second = ExpandIndexed(squared_error);
+  const double first_error = MeanOklabError(image, first);
+  const double second_error = MeanOklabError(image, second);
+  const double first_loss = CombinedLoss(first_error, LumaSsim(image, first));
+  const double second_loss = CombinedLoss(second_error, LumaSsim(image, second));
+  const bool contrast_wins =
+      second_loss < first_loss && second_error <= first_error * kContrastErrorAllowance;
+  return contrast_wins ? std::move(squared_error) : std::move(mean_error);
 }
 
 }  // namespace palvex::fit

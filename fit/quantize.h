@@ -1,25 +1,18 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "fit/fit_image.h"
+#include "image/indexed_image.h"
 
 namespace palvex::fit {
 
-// An image in a few colours: the palette, in the order the pixels first use it (rows top to
-// bottom, left to right; every entry used), and one index a pixel.
-struct Quantized {
-  std::vector<Rgb8> palette;
-  std::vector<std::int32_t> indices;
-};
-
-// Chooses at most `colors` colours (at least 1) for the image and maps every pixel to one.
+// Chooses at most `colors` colours (at least 1) for the image and maps every pixel to one: an
+// indexed image of the same size, its palette in the order the pixels first use it (rows top
+// to bottom, left to right; every entry used), bit_num set.
 // The palette minimises the mean OKLab distance from each pixel to its nearest entry: weighted
 // k-means from several deterministic seedings, then a search that moves one entry at a time
 // to any colour of the image or the centre of its pixels, and last, entries snapped to an
 // exact colour of the image where that costs almost nothing. An image with no more colours
 // than `colors` keeps them all, exactly.
-Quantized Quantize(const RgbImage& image, int colors, Dither dither);
+IndexedImage Quantize(const RgbImage& image, int colors, Dither dither);
 
 }  // namespace palvex::fit

@@ -7,18 +7,16 @@
 #include <vector>
 
 #include "fit/fit_image.h"
-#include "fit/quality.h"
+#include "fit/indexed_rgb.h"
 #include "fit_cli/fit_arguments.h"
 #include "fit_cli/fit_report.h"
-#include "fit_cli/indexed_rgb.h"
 #include "fit_cli/preview_image.h"
 #include "fit_cli/staged_outputs.h"
 #include "fit_cli/terminal_view.h"
 #include "im0/image_text.h"
-#include "image/data_size.h"
 #include "im0/layout.h"
+#include "image/data_size.h"
 #include "image/open_file.h"
-#include "image/reduce_colors.h"
 #include "platform/console.h"
 #include "platform/standard_streams.h"
 #include "platform/wide_text.h"
@@ -54,42 +52,6 @@ bool ReadInput(const FitRequest& request, const std::wstring& name, PngSource& s
   if (!from_stdin) std::fclose(file);
   if (!read) Print(Stream::kErr, L"Error... Failed to read %ls\n", name.c_str());
   return read;
-}
-
-// The fit, or the image as it is when that already meets every request: then the output is
-// byte for byte what p2c, p2h and p2d write.
-struct Fitted {
-  IndexedImage image;
-  fit::RgbImage reference;  // what the quality figures compare with
-  double mean_oklab_error = 0;
-  double luma_ssim = 1;
-  std::string choice;
-};
-
-std::optional<Fitted> LosslessFit(const PngSource& source, const FitRequest& request,
-                                  const fit::RgbImage& flattened) {
-  if (!source.indexed_available || source.transparent) return std::nullopt;
-  const IndexedImage& indexed = source.indexed;
-  if (indexed.width > im0::kMaxSide || indexed.height > im0::kMaxSide) return std::nullopt;
-  std::int32_t used = 0;
-  for (const std::int32_t flag : indexed.used) used += flag == 1;
-  if (used > 256) return std::nullopt;  // ReducePalette would refuse it
-  const std::optional<fit::Size>& size = request.options.size;
-  if (size && (size->width != indexed.width || size->height != indexed.height)) {
-    return std::nullopt;
-  }
-  if (request.options.colors && *request.options.colors != used) return std::nullopt;
-
-  Fitted fitted;
-  fitted.image = indexed;
-  ReducePalette(fitted.image);
-  if (DataSize(fitted.image) > request.options.budget) return std::nullopt;
-  fitted.reference = flattened;
-  const fit::RgbImage shown = ExpandIndexed(fitted.image);
-  fitted.mean_oklab_error = fit::MeanOklabError(flattened, shown);
-  fitted.luma_ssim = fit::LumaSsim(flattened, shown);
-  fitted.choice = "the image fits as it is: its own size and colors, without loss";
-  return fitted;
 }
 
 TextFormat TextFormatOf(FitFormat format) {
@@ -171,20 +133,16 @@ int RunFit(const std::vector<std::wstring>& arguments) {
   if (!source.transparent) background_line.reset();
   const fit::RgbImage flattened = fit::Flatten(source.pixels, background);
 
-  std::optional<Fitted> fitted = LosslessFit(source, request, flattened);
+  // The conversion commands' own image of the file, when they read it: the engine writes
+  // exactly it when the image fits as it is.
+  const IndexedImage* converted =
+      source.indexed_available && !source.transparent ? &source.indexed : nullptr;
+  std::string error;
+  std::optional<fit::FitOutcome> fitted =
+      fit::FitImage(flattened, request.options, error, converted);
   if (!fitted) {
-    std::string error;
-    std::optional<fit::FitOutcome> outcome = fit::FitImage(flattened, request.options, error);
-    if (!outcome) {
-      Print(Stream::kErr, L"Error... %ls\n", platform::DecodeBytes(error).c_str());
-      return kFailure;
-    }
-    fitted.emplace();
-    fitted->image = std::move(outcome->image);
-    fitted->reference = std::move(outcome->reference);
-    fitted->mean_oklab_error = outcome->mean_oklab_error;
-    fitted->luma_ssim = outcome->luma_ssim;
-    fitted->choice = std::move(outcome->choice);
+    Print(Stream::kErr, L"Error... %ls\n", platform::DecodeBytes(error).c_str());
+    return kFailure;
   }
   IndexedImage& image = fitted->image;
   // The engine's promise, checked where a broken one would cost the user a device command.
@@ -196,7 +154,7 @@ int RunFit(const std::vector<std::wstring>& arguments) {
     return kFailure;
   }
 
-  const fit::RgbImage shown = ExpandIndexed(image);
+  const fit::RgbImage shown = fit::ExpandIndexed(image);
   if (!WriteOutputs(request, image, output_name, flattened, shown)) return kFailure;
   if (!request.quiet) {
     FitReportFacts facts;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -389,6 +390,99 @@ TEST(FitCommand, AnImageThatFitsAsItIsIsWrittenWithoutLoss) {
   EXPECT_FALSE(lossless({"--size", "4x2"}));
   EXPECT_FALSE(lossless({"--budget", "16"}));
   EXPECT_LE(HexBytes(ReadFile(work.File("fit.txt"))).size(), 16u);
+}
+
+// The lossless rule holds whatever --colors says, as long as it is at least the colours in use:
+// a palette whose order is not the pixels' order of first use keeps its order.
+TEST(FitCommand, AnImageThatFitsAsItIsKeepsItsPaletteOrderWhateverColorsSays) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  PngFixture png;  // palette [red, white]; the first pixel is white
+  png.width = 2;
+  png.height = 1;
+  png.color_type = PNG_COLOR_TYPE_PALETTE;
+  png.samples = {1, 0};
+  png.palette = {0xFF0000, 0xFFFFFF};
+  WritePngFixture(work.File("in.png"), png);
+  ASSERT_EQ(RunPalvex({"p2h", "-o", "ref.hex", "in.png"}, dir).exit_status, 0);
+  const std::string reference = ReadFile(work.File("ref.hex"));
+  EXPECT_EQ(reference, "494D30100F02010102FF0000FFFFFF80");
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"--colors", "3"}, {"--colors", "2"}, {"--size", "2x1"}}) {
+    std::vector<std::string> arguments = {"fit", "--format", "hex", "-o", "-"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back("in.png");
+    const ProcessResult result = RunPalvex(arguments, dir);
+    const std::string what = testing::PrintToString(options);
+    ASSERT_EQ(result.exit_status, 0) << what << ": " << result.err;
+    EXPECT_EQ(result.out, reference) << what;
+    EXPECT_NE(result.err.find("Choice: the image as it is: 2x1 with 2 colors fits in 85 bytes, "
+                              "without loss, as p2c, p2h and p2d write it\n"),
+              std::string::npos)
+        << what << ": " << result.err;
+  }
+  // One colour fewer than it uses: fitted, and the report does not claim otherwise.
+  const ProcessResult fewer =
+      RunPalvex({"fit", "--format", "hex", "-o", "-", "--colors", "1", "in.png"}, dir);
+  ASSERT_EQ(fewer.exit_status, 0) << fewer.err;
+  EXPECT_NE(fewer.out, reference);
+  EXPECT_EQ(fewer.err.find("as it is"), std::string::npos) << fewer.err;
+}
+
+// Inputs longer than IM0's 255 pixels a side: every size fit tries stays within 255 (the aspect
+// within a pixel), the image as it is too, so that each fits the budget instead of failing.
+TEST(FitCommand, InputsBeyondImZerosSidesFitWithinThem) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  struct Case {
+    const char* what;
+    std::uint32_t width, height;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {"256x1 black, one white pixel", 256, 1, {}},  // its own IM0 would take 47 bytes
+      {"256x1 black, one white pixel, 2 colors", 256, 1, {"--colors", "2"}},
+      {"10000x1", 10000, 1, {}},
+      {"1x10000", 1, 10000, {}},
+      {"300x2", 300, 2, {}},
+      {"600x5", 600, 5, {}},
+      {"6x1024", 6, 1024, {}},
+      {"6x1024, 4 colors", 6, 1024, {"--colors", "4"}},
+  };
+  for (const Case& c : cases) {
+    PngFixture png;
+    png.width = c.width;
+    png.height = c.height;
+    const bool plain = std::string(c.what).starts_with("256x1");
+    for (std::uint32_t i = 0; i < c.width * c.height; ++i) {
+      const std::uint32_t x = i % c.width, y = i / c.width;
+      if (plain) {
+        const std::uint32_t v = i == 100 ? 255 : 0;
+        png.samples.insert(png.samples.end(), {v, v, v});
+      } else {
+        png.samples.insert(png.samples.end(), {x * 37 % 256, y * 11 % 256, (x + y) % 2 * 200});
+      }
+    }
+    WritePngFixture(work.File("long.png"), png);
+    std::vector<std::string> arguments = {"fit", "-q", "--format", "hex", "-o", "out.hex"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back("long.png");
+    const ProcessResult result = RunPalvex(arguments, dir);
+    ASSERT_EQ(result.exit_status, 0) << c.what << ": " << result.err;
+    const std::vector<std::uint8_t> im0 = HexBytes(ReadFile(work.File("out.hex")));
+    ASSERT_GE(im0.size(), 13u) << c.what;
+    EXPECT_LE(im0.size(), 85u) << c.what;
+    const std::int64_t width = im0[5], height = im0[6];  // one byte each: at most 255
+    EXPECT_GE(width, 1) << c.what;
+    EXPECT_GE(height, 1) << c.what;
+    // Within a pixel of the input's aspect: the other side is the exact one rounded either
+    // way (and at least 1).
+    const double exact_height = double(width) * c.height / c.width;
+    const double exact_width = double(height) * c.width / c.height;
+    EXPECT_TRUE(std::abs(height - exact_height) < 1 || std::abs(width - exact_width) < 1 ||
+                (height == 1 && exact_height < 1) || (width == 1 && exact_width < 1))
+        << c.what << ": " << width << "x" << height;
+  }
 }
 
 // Transparent pixels are flattened onto the background exactly, and an image with any

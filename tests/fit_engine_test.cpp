@@ -194,6 +194,10 @@ TEST(FitImage, EveryOutcomeFitsTheBudgetAndEncodes) {
       {{64, 64}, 85, {}, 1},         {{32, 32}, 85, Size{10, 10}, {}},
       {{32, 32}, 85, Size{23, 23}, {}}, {{32, 32}, 85, Size{16, 16}, 3},
       {{32, 32}, 200, Size{16, 16}, 16},
+      // Beyond IM0's 255 pixels a side.
+      {{256, 1}, 85, {}, {}},        {{10000, 1}, 85, {}, {}},     {{1, 10000}, 85, {}, {}},
+      {{300, 2}, 85, {}, {}},        {{600, 5}, 85, {}, 2},        {{6, 1024}, 85, {}, {}},
+      {{300, 300}, 255, {}, 1},
   };
   for (Dither dither : {Dither::kNone, Dither::kDiffusion}) {
     for (const Case& c : cases) {
@@ -209,8 +213,8 @@ TEST(FitImage, EveryOutcomeFitsTheBudgetAndEncodes) {
       ASSERT_TRUE(outcome.has_value()) << error;
       IndexedImage& image = outcome->image;
       EXPECT_LE(DataSize(image), c.budget);
-      EXPECT_LE(image.width, c.input.width);
-      EXPECT_LE(image.height, c.input.height);
+      EXPECT_LE(image.width, std::min(c.input.width, im0::kMaxSide));
+      EXPECT_LE(image.height, std::min(c.input.height, im0::kMaxSide));
       EXPECT_EQ(image.pixel_num, image.width * image.height);
       EXPECT_EQ(image.pixels.size(), std::size_t(image.pixel_num));
       EXPECT_EQ(image.used, std::vector<std::int32_t>(image.color_num, 1));
@@ -284,6 +288,64 @@ TEST(FitImage, AnImageThatFitsComesOutUnchangedWithColoursInOrderOfFirstUse) {
   EXPECT_EQ(outcome->image.color_num, 2);
 }
 
+// The converter's image of the file, when the caller hands it over, is the image as it is: its
+// palette order survives any colour count that keeps every colour. It never stands for pixels
+// it does not show, nor for an image beyond IM0's sides.
+TEST(FitImage, TheConvertersImageIsTheImageAsItIs) {
+  IndexedImage converted;  // palette [red, white]; the first pixel is white
+  converted.color_type = 3;
+  converted.width = 2;
+  converted.height = 1;
+  converted.pixel_num = 2;
+  converted.color_num = 2;
+  converted.palette = {0xFF0000, 0xFFFFFF};
+  converted.pixels = {1, 0};
+  converted.used = {1, 1};
+  const RgbImage pixels{2, 1, {255, 255, 255, 255, 0, 0}};
+  for (std::optional<int> colors : {std::optional<int>{}, std::optional<int>{2}, {3}, {256}}) {
+    FitOptions options;
+    options.colors = colors;
+    std::string error;
+    const auto outcome = FitImage(pixels, options, error, &converted);
+    ASSERT_TRUE(outcome.has_value()) << error;
+    EXPECT_EQ(outcome->image.palette, converted.palette);
+    EXPECT_EQ(outcome->image.pixels, converted.pixels);
+    EXPECT_EQ(outcome->image.bit_num, 1);
+    EXPECT_NE(outcome->choice.find("without loss"), std::string::npos) << outcome->choice;
+    EXPECT_EQ(outcome->mean_oklab_error, 0);
+  }
+  // Without it, or with one that shows other pixels: the colours in order of first use.
+  IndexedImage other = converted;
+  other.pixels = {0, 1};
+  const IndexedImage* const givens[] = {nullptr, &other};
+  for (const IndexedImage* given : givens) {
+    std::string error;
+    const auto outcome = FitImage(pixels, FitOptions{}, error, given);
+    ASSERT_TRUE(outcome.has_value()) << error;
+    EXPECT_EQ(outcome->image.palette, (std::vector<std::int32_t>{0xFFFFFF, 0xFF0000}));
+    EXPECT_EQ(outcome->choice.find("without loss"), std::string::npos) << outcome->choice;
+  }
+
+  // 256x1, black with one white pixel: 47 bytes as it is, but IM0 holds 255 a side.
+  IndexedImage wide;
+  wide.width = 256;
+  wide.height = 1;
+  wide.pixel_num = 256;
+  wide.color_num = 2;
+  wide.palette = {0x000000, 0xFFFFFF};
+  wide.pixels.assign(256, 0);
+  wide.pixels[100] = 1;
+  wide.used = {1, 1};
+  RgbImage wide_pixels = Solid(256, 1, {0, 0, 0});
+  wide_pixels.rgb[300] = wide_pixels.rgb[301] = wide_pixels.rgb[302] = 255;
+  std::string error;
+  const auto outcome = FitImage(wide_pixels, FitOptions{}, error, &wide);
+  ASSERT_TRUE(outcome.has_value()) << error;
+  EXPECT_EQ(outcome->image.width, 255);
+  EXPECT_EQ(outcome->image.height, 1);
+  EXPECT_EQ(outcome->image.color_num, 2);
+}
+
 TEST(FitImage, RefusesWhatCannotBeMetInOneLine) {
   struct Case {
     std::int64_t budget;
@@ -294,6 +356,7 @@ TEST(FitImage, RefusesWhatCannotBeMetInOneLine) {
   const Case cases[] = {
       {85, Size{33, 32}, {}, "larger than the image"},
       {85, Size{0, 5}, {}, "no pixels"},
+      {85, Size{256, 1}, {}, "larger than IM0 allows (255x255)"},
       {85, {}, 0, "1 to 256"},
       {85, {}, 257, "1 to 256"},
       {12, {}, {}, "holds no image"},
@@ -321,17 +384,19 @@ TEST(FitImage, RefusesWhatCannotBeMetInOneLine) {
 
 TEST(Quantize, KeepsFewColoursExactlyAndWhiteWhenItMatters) {
   const RgbImage drawing = Drawing(16, 16);
-  const Quantized few = Quantize(Solid(3, 3, {12, 34, 56}), 4, Dither::kNone);
-  EXPECT_EQ(few.palette, (std::vector<Rgb8>{{12, 34, 56}}));
-  EXPECT_EQ(few.indices, std::vector<std::int32_t>(9, 0));
+  const IndexedImage few = Quantize(Solid(3, 3, {12, 34, 56}), 4, Dither::kNone);
+  EXPECT_EQ(Palette(few), (std::vector<Rgb8>{{12, 34, 56}}));
+  EXPECT_EQ(few.pixels, std::vector<std::int32_t>(9, 0));
+  EXPECT_EQ(few.bit_num, 1);
 
   // A white background is the most common colour: its entry is exactly white.
   for (int colors : {2, 3, 4, 8}) {
-    const Quantized q = Quantize(drawing, colors, Dither::kNone);
+    const IndexedImage q = Quantize(drawing, colors, Dither::kNone);
     EXPECT_LE(q.palette.size(), std::size_t(colors));
-    EXPECT_EQ(q.palette.front(), (Rgb8{255, 255, 255})) << colors;
+    EXPECT_EQ(q.color_num, static_cast<std::int32_t>(q.palette.size()));
+    EXPECT_EQ(Palette(q).front(), (Rgb8{255, 255, 255})) << colors;
     // In order of first use: the first pixel (a white corner) takes entry 0.
-    EXPECT_EQ(q.indices.front(), 0);
+    EXPECT_EQ(q.pixels.front(), 0);
   }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fit/fit_image.h"
+#include "fit/indexed_rgb.h"
 #include "fit/oklab.h"
 #include "fit/quality.h"
 #include "fit/quantize.h"
@@ -54,16 +55,6 @@ void Print(const char* name, const Figures& f) {
   std::printf("%-28s n=%4zu  dE %5.2f / %5.2f / %5.2f   SSIM %.3f / %.3f / %.3f\n", name,
               f.error.size(), Quantile(f.error, .1), Quantile(f.error, .5), Quantile(f.error, .9),
               Quantile(f.ssim, .1), Quantile(f.ssim, .5), Quantile(f.ssim, .9));
-}
-
-RgbImage Render(const Quantized& q, int w, int h) {
-  RgbImage out{w, h, {}};
-  for (auto j : q.indices) {
-    out.rgb.push_back(q.palette[j].r);
-    out.rgb.push_back(q.palette[j].g);
-    out.rgb.push_back(q.palette[j].b);
-  }
-  return out;
 }
 
 RgbImage PlainKMeans(const RgbImage& image, int k, bool pin_white) {
@@ -147,10 +138,10 @@ int main(int argc, char** argv) {
       const Size size{std::min(side, flat.width), std::min(side, flat.height)};
       const RgbImage reference = resize_only ? Resize(flat, size) : Shrink(flat, size);
       const auto start = std::chrono::steady_clock::now();
-      const Quantized q = Quantize(reference, colors, dither);
+      const IndexedImage q = Quantize(reference, colors, dither);
       quantize_seconds +=
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      const RgbImage result = Render(q, size.width, size.height);
+      const RgbImage result = ExpandIndexed(q);
       Figures& f = figures[kind + (colors == 4 ? " 16x16/4" : " 23x23/2")];
       // Is white, where the reference has it, kept exactly?
       bool kept_white = false;
@@ -160,7 +151,7 @@ int main(int argc, char** argv) {
                   reference.rgb[i + 2] == 255;
       }
       const bool has_white = 3 * whites >= reference.rgb.size() / 3;  // a third of the pixels
-      for (Rgb8 c : q.palette) kept_white = kept_white || c == Rgb8{255, 255, 255};
+      for (std::int32_t c : q.palette) kept_white = kept_white || c == 0xFFFFFF;
       if (has_white) ++choices[kind + (colors == 4 ? " 16/4" : " 23/2") + " white kept " +
                                (kept_white ? "yes" : "no")];
       f.error.push_back(MeanOklabError(reference, result));

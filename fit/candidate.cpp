@@ -1,0 +1,37 @@
+#include "fit/candidate.h"
+
+#include "fit/indexed_rgb.h"
+#include "fit/quality.h"
+#include "fit/quantize.h"
+
+namespace palvex::fit {
+
+Candidate MakeCandidate(const RgbImage& input, Size size, int colors, Dither dither) {
+  Candidate c{size, colors, {}, {}, {}, {}};
+  c.reference = Shrink(input, size, &c.placement);
+  c.image = Quantize(c.reference, colors, dither);
+  c.result = ExpandIndexed(c.image);
+  return c;
+}
+
+FitOutcome ToOutcome(Candidate candidate, std::string choice) {
+  FitOutcome out;
+  out.mean_oklab_error = MeanOklabError(candidate.reference, candidate.result);
+  out.luma_ssim = LumaSsim(candidate.reference, candidate.result);
+  out.image = std::move(candidate.image);
+  out.reference = std::move(candidate.reference);
+  out.choice = std::move(choice);
+  return out;
+}
+
+std::string Describe(Size size, std::int64_t colors, bool unscaled) {
+  return FormatLine("%dx%d with %lld color%s%s", size.width, size.height,
+                    static_cast<long long>(colors), colors == 1 ? "" : "s",
+                    unscaled ? " (lines cut, not scaled)" : "");
+}
+
+std::string Describe(const Candidate& candidate) {
+  return Describe(candidate.size, candidate.image.color_num, !candidate.placement.resampled);
+}
+
+}  // namespace palvex::fit

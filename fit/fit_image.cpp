@@ -1,0 +1,107 @@
+#include "fit/fit_image.h"
+
+#include <string>
+
+#include "fit/as_it_is.h"
+#include "fit/budget.h"
+#include "fit/candidate.h"
+#include "fit/search.h"
+
+namespace palvex::fit {
+namespace {
+
+long long AsLong(std::int64_t value) { return static_cast<long long>(value); }
+
+// The first thing that makes the input or the options impossible, or "" when there is none.
+std::string CheckOptions(const RgbImage& image, const FitOptions& options) {
+  const std::int64_t budget = options.budget;
+  if (image.width < 1 || image.height < 1) return "the image has no pixels";
+  if (budget < im0::kSmallestDataBytes) {
+    return FormatLine("a budget of %lld bytes holds no image: the smallest (1x1, 1 color) takes %lld",
+                      AsLong(budget), AsLong(im0::kSmallestDataBytes));
+  }
+  if (budget > im0::kMaxDataBytes) {
+    return FormatLine("a budget of %lld bytes is more than IM0 data can hold (%lld)",
+                      AsLong(budget), AsLong(im0::kMaxDataBytes));
+  }
+  if (options.size) {
+    const Size s = *options.size;
+    if (s.width < 1 || s.height < 1) {
+      return FormatLine("the size %dx%d has no pixels", s.width, s.height);
+    }
+    if (s.width > im0::kMaxSide || s.height > im0::kMaxSide) {
+      return FormatLine("the size %dx%d is larger than IM0 allows (%dx%d)", s.width, s.height,
+                        im0::kMaxSide, im0::kMaxSide);
+    }
+    if (s.width > image.width || s.height > image.height) {
+      return FormatLine("the size %dx%d is larger than the image (%dx%d): fit never enlarges",
+                        s.width, s.height, image.width, image.height);
+    }
+  }
+  if (options.colors && (*options.colors < 1 || *options.colors > 256)) {
+    return FormatLine("%d colors: the count must be 1 to 256", *options.colors);
+  }
+  return "";
+}
+
+std::optional<FitOutcome> FitFixedSizeAndColors(const RgbImage& image, const FitOptions& options,
+                                                std::string& error) {
+  const Size size = *options.size;
+  const std::int64_t bytes = DataBytes(std::int64_t{size.width} * size.height, *options.colors);
+  if (bytes > options.budget) {
+    error = FormatLine("%s takes %lld bytes, more than the budget of %lld",
+                       Describe(size, *options.colors).c_str(), AsLong(bytes),
+                       AsLong(options.budget));
+    return std::nullopt;
+  }
+  Candidate c = MakeCandidate(image, size, *options.colors, options.dither);
+  std::string choice = Describe(c) + ", as asked";
+  return ToOutcome(std::move(c), std::move(choice));
+}
+
+std::optional<FitOutcome> FitFixedSize(const RgbImage& image, const FitOptions& options,
+                                       std::string& error) {
+  const Size size = *options.size;
+  const int colors = MostColors(size, options.budget);
+  if (colors == 0) {
+    error = FormatLine("%dx%d takes %lld bytes even in 1 color, more than the budget of %lld",
+                       size.width, size.height,
+                       AsLong(DataBytes(std::int64_t{size.width} * size.height, 1)),
+                       AsLong(options.budget));
+    return std::nullopt;
+  }
+  Candidate c = MakeCandidate(image, size, colors, options.dither);
+  std::string choice = Describe(c) + (c.image.color_num < colors
+                                          ? ": the size asked, with every color it has"
+                                          : ": the most colors that fit the size asked");
+  return ToOutcome(std::move(c), std::move(choice));
+}
+
+std::optional<FitOutcome> FitFixedColors(const RgbImage& image, const FitOptions& options,
+                                         std::string& error) {
+  const int colors = *options.colors;
+  const auto size = LargestSize({image.width, image.height}, colors, options.budget);
+  if (!size) {
+    error = FormatLine("%d colors take %lld bytes even at 1x1, more than the budget of %lld",
+                       colors, AsLong(DataBytes(1, colors)), AsLong(options.budget));
+    return std::nullopt;
+  }
+  Candidate c = MakeCandidate(image, *size, colors, options.dither);
+  std::string choice = Describe(c) + ": the largest size that fits the colors asked";
+  return ToOutcome(std::move(c), std::move(choice));
+}
+
+}  // namespace
+
+std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& options,
+                                   std::string& error, const IndexedImage* converted) {
+  error = CheckOptions(image, options);
+  if (!error.empty()) return std::nullopt;
+  if (auto as_it_is = FitAsItIs(image, converted, options)) return as_it_is;
+  if (options.size && options.colors) return FitFixedSizeAndColors(image, options, error);
+  if (options.size) return FitFixedSize(image, options, error);
+  if (options.colors) return FitFixedColors(image, options, error);
+  return SearchCandidates(image, options);
+}
+
+}  // namespace palvex::fit

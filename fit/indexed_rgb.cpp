@@ -1,0 +1,38 @@
+#include "fit/indexed_rgb.h"
+
+#include "im0/layout.h"
+
+namespace palvex::fit {
+
+IndexedImage MakeIndexed(std::int32_t width, std::int32_t height, const std::vector<Rgb8>& palette,
+                         std::vector<std::int32_t> indices) {
+  IndexedImage image;
+  image.width = width;
+  image.height = height;
+  image.pixel_num = width * height;
+  image.color_num = static_cast<std::int32_t>(palette.size());
+  for (Rgb8 color : palette) {
+    image.palette.push_back((std::int32_t{color.r} << 16) | (std::int32_t{color.g} << 8) | color.b);
+  }
+  image.pixels = std::move(indices);
+  image.used.assign(image.palette.size(), 1);
+  image.bit_num = im0::BitsPerIndex(image.color_num);
+  return image;
+}
+
+RgbImage ExpandIndexed(const IndexedImage& image) {
+  RgbImage out{image.width, image.height, {}};
+  const std::size_t count = std::size_t(image.width) * image.height;
+  out.rgb.resize(count * 3);
+  for (std::size_t i = 0; i < count && i < image.pixels.size(); ++i) {
+    const std::int32_t index = image.pixels[i];
+    const std::int32_t color =
+        index >= 0 && std::size_t(index) < image.palette.size() ? image.palette[index] : 0;
+    out.rgb[i * 3] = static_cast<std::uint8_t>(color >> 16);
+    out.rgb[i * 3 + 1] = static_cast<std::uint8_t>(color >> 8);
+    out.rgb[i * 3 + 2] = static_cast<std::uint8_t>(color);
+  }
+  return out;
+}
+
+}  // namespace palvex::fit

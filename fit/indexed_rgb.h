@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "fit/rgb_image.h"
+#include "image/indexed_image.h"
+
+namespace palvex::fit {
+
+// An indexed image from a palette of at most 256 colours, every one of them used, and one
+// index a pixel: bit_num set as IM0 needs, ready for EncodeIm0 and WritePng.
+IndexedImage MakeIndexed(std::int32_t width, std::int32_t height, const std::vector<Rgb8>& palette,
+                         std::vector<std::int32_t> indices);
+
+// The colours an indexed image shows, pixel by pixel. An index outside the palette shows
+// black.
+RgbImage ExpandIndexed(const IndexedImage& image);
+
+}  // namespace palvex::fit
