@@ -42,7 +42,8 @@ WorkingImageBuilder::WorkingImageBuilder(Extent source, Extent working)
   // Source columns wholly inside a working column are consecutive: note where they end.
   whole_end_.assign(working.width, 0);
   for (std::int32_t x = 0; x < source.width; ++x) {
-    if (columns_[x].first_weight == std::uint32_t(working.width)) whole_end_[columns_[x].index] = x + 1;
+    const Coverage column = columns_[x];
+    if (column.first_weight == std::uint32_t(working.width)) whole_end_[column.index] = x + 1;
   }
   rows_ = Cover(source.height, working.height);
   sums_.assign(pixels * 4, 0);
@@ -62,7 +63,8 @@ void WorkingImageBuilder::AddPixels(std::int32_t y, std::int32_t x0, std::int32_
     return;
   }
   for (std::int32_t k = 0; k < count; ++k) {
-    std::memcpy(row + (std::size_t(x0) + std::size_t(k) * step) * 4, rgba + std::size_t(k) * 4, 4);
+    std::memcpy(row + (std::size_t(x0) + std::size_t(k) * step) * 4, rgba + std::size_t(k) * 4,
+                4);
   }
 }
 

@@ -62,7 +62,8 @@ class WorkingImageBuilder {
   bool copy_ = false;
   RgbaImage image_;  // the copy, when the sizes are equal
   std::vector<Coverage> columns_, rows_;
-  std::vector<std::int32_t> whole_end_;  // per working column: after its last whole source column
+  // Per working column: one past the last source column wholly inside it.
+  std::vector<std::int32_t> whole_end_;
   // Per working pixel and channel: sums of weight * alpha * colour and of weight * alpha, in
   // units where a source pixel weighs working.width * working.height in all.
   std::vector<std::uint64_t> sums_;

@@ -363,7 +363,8 @@ void AddByPasses(WorkingImageBuilder& builder, const RgbaImage& image) {
       const std::int32_t y = PNG_ROW_FROM_PASS_ROW(row, pass);
       std::vector<std::uint8_t> pixels;
       for (std::uint32_t k = 0; k < columns; ++k) {
-        const std::uint8_t* p = image.rgba.data() + (std::size_t(y) * image.width + x0 + k * step) * 4;
+        const std::size_t x = x0 + std::size_t(k) * step;
+        const std::uint8_t* p = image.rgba.data() + (std::size_t(y) * image.width + x) * 4;
         pixels.insert(pixels.end(), p, p + 4);
       }
       builder.AddPixels(y, x0, step, static_cast<std::int32_t>(columns), pixels.data());
@@ -500,7 +501,9 @@ TEST(FitReader, LargerFilesAreReducedAsTheirRowsAreRead) {
       }
     }
     if (color_type == PNG_COLOR_TYPE_PALETTE) {
-      for (std::uint32_t i = 0; i < 4; ++i) c.png.palette.push_back((i * 80) << 16 | 10 << 8 | (255 - i * 80));
+      for (std::uint32_t i = 0; i < 4; ++i) {
+        c.png.palette.push_back((i * 80) << 16 | 10 << 8 | (255 - i * 80));
+      }
     }
     return c;
   };
