@@ -30,8 +30,8 @@ std::string PngKind(const PngSource& source) {
 std::wstring FitReport(const FitReportFacts& facts) {
   const PngSource& source = *facts.source;
   const IndexedImage& result = *facts.result;
-  std::string text = ", " + std::to_string(source.pixels.width) + 'x' +
-                     std::to_string(source.pixels.height) + ' ' + PngKind(source);
+  std::string text = ", " + std::to_string(source.width) + 'x' +
+                     std::to_string(source.height) + ' ' + PngKind(source);
   if (source.transparent) text += ", with transparency";
   text += '\n';
   if (facts.background) text += "Background: " + *facts.background + '\n';

@@ -39,7 +39,8 @@ std::wstring DisplayName(const std::wstring& path, const wchar_t* stream_name) {
   return IsStandardStream(path) ? std::wstring(stream_name) : path;
 }
 
-// Reads the input PNG from its file or from standard input.
+// Reads the input PNG from its file or from standard input, reduced to the working size but
+// never below the size asked for.
 bool ReadInput(const FitRequest& request, const std::wstring& name, PngSource& source) {
   const bool from_stdin = IsStandardStream(request.input_path);
   std::FILE* file = from_stdin ? platform::BinaryStandardInput()
@@ -48,7 +49,9 @@ bool ReadInput(const FitRequest& request, const std::wstring& name, PngSource& s
     Print(Stream::kErr, L"Error... File %ls cannot be opened\n", name.c_str());
     return false;
   }
-  const bool read = ReadPngRgba(file, name.c_str(), source);
+  const std::optional<fit::Size>& size = request.options.size;
+  const Extent at_least = size ? Extent{size->width, size->height} : Extent{};
+  const bool read = ReadPngRgba(file, name.c_str(), source, at_least);
   if (!from_stdin) std::fclose(file);
   if (!read) Print(Stream::kErr, L"Error... Failed to read %ls\n", name.c_str());
   return read;
@@ -115,9 +118,9 @@ int RunFit(const std::vector<std::wstring>& arguments) {
   PngSource source;
   if (!ReadInput(request, input_name, source)) return kFailure;
   const std::optional<fit::Size>& size = request.options.size;
-  if (size && (size->width > source.pixels.width || size->height > source.pixels.height)) {
+  if (size && (size->width > source.width || size->height > source.height)) {
     Print(Stream::kErr, L"Error... --size %dx%d is larger than the input (%dx%d)\n", size->width,
-          size->height, source.pixels.width, source.pixels.height);
+          size->height, source.width, source.height);
     return kFailure;
   }
 

@@ -17,6 +17,7 @@
 #include "image/image_converter.h"
 #include "im0/layout.h"
 #include "image/image_limits.h"
+#include "image/working_image.h"
 #include "png/read_png_rgba.h"
 
 namespace {
@@ -36,8 +37,10 @@ constexpr std::uint64_t kMaxComparedPixels = std::uint64_t{1} << 20;
 
 void CheckSource(const PngSource& source) {
   const palvex::RgbaImage& pixels = source.pixels;
-  Check(pixels.width > 0 && pixels.height > 0, "image sides after a read");
-  Check(std::int64_t{pixels.width} * pixels.height <= palvex::kMaxPixels, "size bound");
+  Check(source.width > 0 && source.height > 0, "image sides after a read");
+  Check(std::int64_t{source.width} * source.height <= palvex::kMaxPixels, "size bound");
+  const palvex::Extent working = palvex::WorkingSize({source.width, source.height});
+  Check(pixels.width == working.width && pixels.height == working.height, "working size");
   Check(pixels.rgba.size() == std::size_t(pixels.width) * pixels.height * 4, "RGBA length");
   bool transparent = false;
   for (std::size_t i = 3; i < pixels.rgba.size(); i += 4) transparent |= pixels.rgba[i] != 255;
@@ -45,7 +48,10 @@ void CheckSource(const PngSource& source) {
   if (!source.indexed_available) return;
   const IndexedImage& indexed = source.indexed;
   Check(source.color_type == 2 || source.color_type == 3, "indexed image of another kind");
-  Check(indexed.width == pixels.width && indexed.height == pixels.height, "indexed sides");
+  // Only sides IM0 can hold are indexed, and those are never reduced.
+  Check(indexed.width == source.width && indexed.height == source.height &&
+            indexed.width == pixels.width && indexed.height == pixels.height,
+        "indexed sides");
   Check(indexed.pixels.size() == std::size_t(indexed.pixel_num), "indexed pixel count");
   Check(indexed.palette.size() == std::size_t(indexed.color_num), "indexed palette size");
   for (std::size_t i = 0; i < indexed.pixels.size(); ++i) {

@@ -5,14 +5,18 @@
 
 #include "image/indexed_image.h"
 #include "image/rgba_image.h"
+#include "image/working_image.h"
 
 namespace palvex {
 
-// Everything `fit` needs of a PNG: its pixels as 8-bit RGBA, what kind of file it was, and,
-// for the kinds the conversion commands read (RGB and palette), the indexed image exactly as
-// ImageConverter::ReadPng builds it, so that a fit without loss writes the same bytes.
+// Everything `fit` needs of a PNG: its pixels as 8-bit RGBA at the working size, what kind of
+// file it was, and, for the kinds the conversion commands read (RGB and palette) with sides
+// IM0 can hold, the indexed image exactly as ImageConverter::ReadPng builds it, so that a fit
+// without loss writes the same bytes.
 struct PngSource {
-  RgbaImage pixels;
+  std::int32_t width = 0;       // the file's own sides
+  std::int32_t height = 0;
+  RgbaImage pixels;             // at WorkingSize: the file's own pixels unless it is larger
   std::uint8_t color_type = 0;  // as in the file's header
   std::uint8_t bit_depth = 0;   // as in the file's header
   bool interlaced = false;
@@ -22,8 +26,10 @@ struct PngSource {
 };
 
 // Reads any PNG that libpng reads from an open stream (a file or standard input); `name` is
-// what error lines call it. Applies the same pixel bound as ReadPng, before any pixel memory
-// exists. Prints its own "Error... " line (or libpng's) and returns false on failure.
-bool ReadPngRgba(std::FILE* file, const wchar_t* name, PngSource& source);
+// what error lines call it. A file larger than the working size is reduced while its rows are
+// read (see WorkingSize; `at_least` as there), never held whole. Applies the same pixel bound
+// as ReadPng, before any pixel memory exists. Prints its own "Error... " line (or libpng's)
+// and returns false on failure.
+bool ReadPngRgba(std::FILE* file, const wchar_t* name, PngSource& source, Extent at_least = {});
 
 }  // namespace palvex

@@ -1,5 +1,6 @@
-// An image exactly at palvex's size bound, 16384 x 16384 pixels: a gigabyte of indices and
-// seconds of work, so ctest labels it "large" (ctest -LE large leaves it out).
+// Images exactly at palvex's size bound, 16384 x 16384 pixels: a gigabyte of indices (or of
+// RGBA for fit, unless it is reduced as it is read) and seconds of work, so ctest labels them
+// "large" (ctest -LE large leaves them out).
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -89,6 +90,51 @@ TEST(LargeImage, TextAtTheSizeBoundFailsTheSizeCheckAfterWriting) {
   EXPECT_EQ(result.err, "Error... Image data is tool large");
   // The file written before the check stays.
   EXPECT_EQ(ReadFile(work.File("large.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+// 16384 x 16384 grey pixels of one bit, all 0: 32 kilobytes that decode to a quarter of a
+// gigabyte of pixels, a gigabyte as RGBA. Written row by row (interlaced: each row once a
+// pass, as libpng takes them).
+void WriteZerosPng(const std::string& path, bool interlaced) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) throw std::runtime_error("cannot create " + path);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  const std::vector<png_byte> row(kSide / 8, 0);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    throw std::runtime_error("libpng could not write " + path);
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, kSide, kSide, 1, PNG_COLOR_TYPE_GRAY,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  const int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (std::uint32_t y = 0; y < kSide; ++y) png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+// fit reduces such an image while it reads it: it never holds the gigabyte.
+TEST(LargeImage, FitOfAnImageAtTheSizeBoundStaysInLittleMemory) {
+  TempDir work;
+  for (const bool interlaced : {false, true}) {
+    WriteZerosPng(work.File("zeros.png"), interlaced);
+    const ProcessResult result =
+        RunPalvex({"fit", "--format", "hex", "-o", "-", "zeros.png"}, work.path().string());
+    const char* what = interlaced ? "interlaced" : "plain";
+    EXPECT_EQ(result.exit_status, 0) << what << ": " << result.err;
+    EXPECT_TRUE(result.err.starts_with("Input: zeros.png, 16384x16384 grey 1-bit")) << result.err;
+    // Hexadecimal IM0 data: two digits a byte, within the default budget of 85 bytes.
+    EXPECT_GE(result.out.size(), 2u * 13) << what;
+    EXPECT_LE(result.out.size(), 2u * 85) << what;
+    EXPECT_LT(result.peak_memory_kb, 300 * 1024) << what;
+  }
 }
 
 }  // namespace

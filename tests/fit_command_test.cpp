@@ -16,6 +16,7 @@
 
 #include "image/data_size.h"
 #include "image/image_converter.h"
+#include "image/working_image.h"
 #include "png/read_png_rgba.h"
 #include "test_support.h"
 
@@ -95,6 +96,27 @@ std::string WithSize(std::string png, std::uint32_t width, std::uint32_t height)
   const auto crc = static_cast<std::uint32_t>(
       crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17));
   for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+  return png;
+}
+
+// The PNG with its PLTE cut to the first `entries` colours (and the chunk's CRC made good):
+// libpng refuses to write an index beyond the PLTE into an interlaced file.
+std::string WithPlteCut(std::string png, std::uint32_t entries) {
+  const std::size_t type = png.find("PLTE");
+  const auto length = [&png](std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value = value << 8 | static_cast<std::uint8_t>(png[at + i]);
+    return value;
+  };
+  const auto bytes = [](std::uint32_t value) {
+    std::string text(4, '\0');
+    for (int i = 0; i < 4; ++i) text[i] = static_cast<char>(value >> (24 - 8 * i));
+    return text;
+  };
+  const std::string body = "PLTE" + png.substr(type + 4, entries * 3);
+  const auto crc = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+  png.replace(type - 4, 12 + length(type - 4), bytes(entries * 3) + body + bytes(crc));
   return png;
 }
 
@@ -285,6 +307,284 @@ TEST(FitReader, RefusesWhatReadPngRefuses) {
   const RgbaRead text = ReadRgba(work.File("text.png"));
   EXPECT_FALSE(text.ok);
   EXPECT_EQ(text.err, "Error... File " + work.File("text.png") + " not PNG\n");
+}
+
+// ---- The working image ---------------------------------------------------------------
+
+// The working image worked out on its own, pixel by pixel: each working pixel from the area
+// it shares with each source pixel, on a scale where source pixel x spans [x * w, (x + 1) * w)
+// and working pixel j spans [j * W, (j + 1) * W) (w, W: working and source widths; the same
+// down). Rounded as WorkingImageBuilder promises: alpha to nearest but below 255 when any
+// source alpha is, colour to nearest of the alpha-weighted mean.
+RgbaImage AreaAverage(const RgbaImage& source, Extent working) {
+  const auto overlap = [](std::int64_t a, std::int64_t a_end, std::int64_t b, std::int64_t b_end) {
+    return std::max<std::int64_t>(0, std::min(a_end, b_end) - std::max(a, b));
+  };
+  const std::int64_t sw = source.width, sh = source.height, ww = working.width,
+                     wh = working.height;
+  RgbaImage out{working.width, working.height,
+                std::vector<std::uint8_t>(std::size_t(ww) * wh * 4)};
+  for (std::int64_t j = 0; j < wh; ++j) {
+    for (std::int64_t i = 0; i < ww; ++i) {
+      std::uint64_t sums[4] = {0, 0, 0, 0};
+      for (std::int64_t y = j * sh / wh; y < std::min(sh, (j + 1) * sh / wh + 1); ++y) {
+        const std::int64_t down = overlap(y * wh, (y + 1) * wh, j * sh, (j + 1) * sh);
+        for (std::int64_t x = i * sw / ww; x < std::min(sw, (i + 1) * sw / ww + 1); ++x) {
+          const std::uint64_t weight =
+              down * overlap(x * ww, (x + 1) * ww, i * sw, (i + 1) * sw);
+          const std::uint8_t* p = source.rgba.data() + (y * sw + x) * 4;
+          for (int c = 0; c < 3; ++c) sums[c] += weight * p[3] * p[c];
+          sums[3] += weight * p[3];
+        }
+      }
+      const std::uint64_t area = std::uint64_t(sw) * sh;
+      std::uint8_t* q = out.rgba.data() + (j * ww + i) * 4;
+      std::uint64_t alpha = (sums[3] + area / 2) / area;
+      if (sums[3] < 255 * area) alpha = std::min<std::uint64_t>(alpha, 254);
+      q[3] = static_cast<std::uint8_t>(alpha);
+      for (int c = 0; c < 3 && sums[3] != 0; ++c) {
+        q[c] = static_cast<std::uint8_t>((sums[c] + sums[3] / 2) / sums[3]);
+      }
+    }
+  }
+  return out;
+}
+
+// An RGBA picture of gradients under noise, alpha from 0 to 255 with runs of each end.
+RgbaImage NoisyRgba(std::int32_t width, std::int32_t height, std::uint32_t seed) {
+  RgbaImage image{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
+  for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+    seed = seed * 1664525u + 1013904223u;
+    const std::size_t pixel = i / 4;
+    image.rgba[i] = static_cast<std::uint8_t>(pixel % width * 255 / width);
+    image.rgba[i + 1] = static_cast<std::uint8_t>(seed >> 24);
+    image.rgba[i + 2] = static_cast<std::uint8_t>(pixel / width * 255 / height);
+    const std::uint8_t alpha = static_cast<std::uint8_t>(seed >> 16);
+    image.rgba[i + 3] = alpha < 64 ? 0 : alpha > 160 ? 255 : alpha;
+  }
+  return image;
+}
+
+// The pixels of `image` handed over as the passes of an interlaced file bring them.
+void AddByPasses(WorkingImageBuilder& builder, const RgbaImage& image) {
+  for (int pass = 0; pass < 7; ++pass) {
+    const std::uint32_t columns = PNG_PASS_COLS(std::uint32_t(image.width), pass);
+    if (columns == 0) continue;
+    const std::int32_t x0 = PNG_PASS_START_COL(pass), step = 1 << PNG_PASS_COL_SHIFT(pass);
+    for (std::uint32_t row = 0; row < PNG_PASS_ROWS(std::uint32_t(image.height), pass); ++row) {
+      const std::int32_t y = PNG_ROW_FROM_PASS_ROW(row, pass);
+      std::vector<std::uint8_t> pixels;
+      for (std::uint32_t k = 0; k < columns; ++k) {
+        const std::size_t x = x0 + std::size_t(k) * step;
+        const std::uint8_t* p = image.rgba.data() + (std::size_t(y) * image.width + x) * 4;
+        pixels.insert(pixels.end(), p, p + 4);
+      }
+      builder.AddPixels(y, x0, step, static_cast<std::int32_t>(columns), pixels.data());
+    }
+  }
+}
+
+TEST(WorkingImage, SizeKeepsTheAspectAndNeverFallsBelowTheSizeAsked) {
+  const struct {
+    Extent source, at_least, expected;
+  } cases[] = {
+      {{1024, 1024}, {}, {1024, 1024}},
+      {{1024, 3}, {}, {1024, 3}},
+      {{255, 255}, {255, 255}, {255, 255}},
+      {{1025, 3}, {}, {1024, 3}},
+      {{16384, 16384}, {}, {1024, 1024}},
+      {{5000, 4981}, {}, {1024, 1020}},  // 1020.1
+      {{4981, 5000}, {}, {1020, 1024}},
+      {{1100, 40}, {}, {1024, 37}},      // 37.2
+      {{2000, 3}, {}, {1024, 2}},        // 1.536: to nearest
+      {{1000000, 268}, {}, {1024, 1}},   // 0.27: at least 1
+      {{16384, 300}, {200, 255}, {1024, 255}},
+      {{2000, 100}, {255, 255}, {1024, 100}},  // never above the source's own side
+  };
+  for (const auto& c : cases) {
+    const Extent size = WorkingSize(c.source, c.at_least);
+    EXPECT_EQ(size, c.expected) << c.source.width << "x" << c.source.height << " gives "
+                                << size.width << "x" << size.height;
+  }
+}
+
+// Rows in turn, rows bottom up and the passes of an interlaced file all give the area average
+// worked out pixel by pixel; an image at the working size is copied as it is.
+TEST(WorkingImage, AreaAverageHoldsForAnyOrderOfRows) {
+  const struct {
+    Extent source, working;
+  } cases[] = {
+      {{37, 23}, {10, 7}},    // no side divides
+      {{64, 64}, {4, 4}},     // whole blocks of 16x16
+      {{1100, 40}, {1024, 37}},  // barely reduced: nearly every pixel across an edge
+      {{7, 9}, {7, 3}},       // one side as it is
+      {{300, 5}, {1, 1}},
+      {{9, 6}, {9, 6}},       // a copy
+  };
+  std::uint32_t seed = 1;
+  for (const auto& c : cases) {
+    const std::string what = std::to_string(c.source.width) + "x" +
+                             std::to_string(c.source.height) + " to " +
+                             std::to_string(c.working.width) + "x" +
+                             std::to_string(c.working.height);
+    const RgbaImage source = NoisyRgba(c.source.width, c.source.height, seed++);
+    const RgbaImage expected =
+        c.source == c.working ? source : AreaAverage(source, c.working);
+    const std::size_t row_bytes = std::size_t(source.width) * 4;
+
+    WorkingImageBuilder in_turn(c.source, c.working);
+    for (std::int32_t y = 0; y < source.height; ++y) {
+      in_turn.AddPixels(y, 0, 1, source.width, source.rgba.data() + y * row_bytes);
+    }
+    EXPECT_EQ(in_turn.Finish().rgba, expected.rgba) << what << ", rows in turn";
+
+    WorkingImageBuilder bottom_up(c.source, c.working);
+    for (std::int32_t y = source.height - 1; y >= 0; --y) {
+      bottom_up.AddPixels(y, 0, 1, source.width, source.rgba.data() + y * row_bytes);
+    }
+    EXPECT_EQ(bottom_up.Finish().rgba, expected.rgba) << what << ", rows bottom up";
+
+    WorkingImageBuilder by_passes(c.source, c.working);
+    AddByPasses(by_passes, source);
+    const RgbaImage passes = by_passes.Finish();
+    EXPECT_EQ(passes.width, c.working.width) << what;
+    EXPECT_EQ(passes.height, c.working.height) << what;
+    EXPECT_EQ(passes.rgba, expected.rgba) << what << ", by passes";
+  }
+}
+
+// A transparent pixel's colour does not count: flattened onto any background, the working
+// pixel is the mean of the source pixels flattened. And a little transparency is never
+// rounded away.
+TEST(WorkingImage, ColorsAreWeightedByAlphaAndTransparencyStays) {
+  const auto reduce = [](std::vector<std::uint8_t> rgba) {
+    const std::int32_t width = static_cast<std::int32_t>(rgba.size() / 4);
+    WorkingImageBuilder builder({width, 1}, {1, 1});
+    builder.AddPixels(0, 0, 1, width, rgba.data());
+    return builder.Finish().rgba;
+  };
+  // Transparent red beside opaque blue: half-transparent blue, not purple.
+  EXPECT_EQ(reduce({255, 0, 0, 0, 0, 0, 255, 255}), (std::vector<std::uint8_t>{0, 0, 255, 128}));
+  // Red at alpha 51 beside transparent green: red at half that alpha, 25.5 rounded up.
+  EXPECT_EQ(reduce({255, 0, 0, 51, 0, 255, 0, 0}), (std::vector<std::uint8_t>{255, 0, 0, 26}));
+  EXPECT_EQ(reduce({1, 2, 3, 0, 4, 5, 6, 0}), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+  // 599 opaque white pixels and one at alpha 0 average 254.6: kept below 255.
+  std::vector<std::uint8_t> nearly_opaque(600 * 4, 255);
+  nearly_opaque[3] = 0;
+  EXPECT_EQ(reduce(nearly_opaque), (std::vector<std::uint8_t>{255, 255, 255, 254}));
+}
+
+// A file wider than the working size, of each kind, plain and interlaced, reads as the area
+// average of its pixels, and keeps its own sides for the report.
+TEST(FitReader, LargerFilesAreReducedAsTheirRowsAreRead) {
+  constexpr std::uint32_t kWidth = 1100, kHeight = 40;
+  struct Case {
+    const char* what;
+    PngFixture png;
+    RgbaImage pixels;  // what the file holds, widened to 8-bit RGBA
+  };
+  const auto make = [&](const char* what, int color_type, int depth, bool interlaced) {
+    Case c{what, {}, NoisyRgba(kWidth, kHeight, 7)};
+    c.png.width = kWidth;
+    c.png.height = kHeight;
+    c.png.color_type = color_type;
+    c.png.bit_depth = depth;
+    c.png.interlaced = interlaced;
+    for (std::size_t i = 0; i < c.pixels.rgba.size(); i += 4) {
+      std::uint8_t* p = c.pixels.rgba.data() + i;
+      if (color_type == PNG_COLOR_TYPE_GRAY) {  // 1-bit: black or white
+        const std::uint8_t v = p[1] < 128 ? 0 : 255;
+        p[0] = p[1] = p[2] = v;
+        p[3] = 255;
+        c.png.samples.push_back(v & 1);
+      } else if (color_type == PNG_COLOR_TYPE_PALETTE) {  // four entries, opaque
+        const std::uint32_t index = p[1] >> 6;
+        p[0] = static_cast<std::uint8_t>(index * 80);
+        p[1] = 10;
+        p[2] = static_cast<std::uint8_t>(255 - index * 80);
+        p[3] = 255;
+        c.png.samples.push_back(index);
+      } else {
+        const int channels = color_type == PNG_COLOR_TYPE_RGB ? 3 : 4;
+        if (channels == 3) p[3] = 255;
+        for (int k = 0; k < channels; ++k) {
+          c.png.samples.push_back(depth == 16 ? p[k] * 257u : p[k]);
+        }
+      }
+    }
+    if (color_type == PNG_COLOR_TYPE_PALETTE) {
+      for (std::uint32_t i = 0; i < 4; ++i) {
+        c.png.palette.push_back((i * 80) << 16 | 10 << 8 | (255 - i * 80));
+      }
+    }
+    return c;
+  };
+  const Case cases[] = {
+      make("RGBA 8-bit", PNG_COLOR_TYPE_RGB_ALPHA, 8, false),
+      make("RGBA 8-bit interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true),
+      make("RGB 16-bit interlaced", PNG_COLOR_TYPE_RGB, 16, true),
+      make("grey 1-bit interlaced", PNG_COLOR_TYPE_GRAY, 1, true),
+      make("palette 2-bit interlaced", PNG_COLOR_TYPE_PALETTE, 2, true),
+  };
+  TempDir work;
+  const Extent working = WorkingSize({kWidth, kHeight});
+  for (const Case& c : cases) {
+    WritePngFixture(work.File("large.png"), c.png);
+    const RgbaRead read = ReadRgba(work.File("large.png"));
+    ASSERT_TRUE(read.ok) << c.what << ": " << read.err;
+    const PngSource& source = read.source;
+    EXPECT_EQ(source.width, std::int32_t(kWidth)) << c.what;
+    EXPECT_EQ(source.height, std::int32_t(kHeight)) << c.what;
+    EXPECT_EQ(source.interlaced, c.png.interlaced) << c.what;
+    EXPECT_FALSE(source.indexed_available) << c.what;
+    ASSERT_EQ(source.pixels.width, working.width) << c.what;
+    ASSERT_EQ(source.pixels.height, working.height) << c.what;
+    EXPECT_TRUE(source.pixels.rgba == AreaAverage(c.pixels, working).rgba) << c.what;
+    EXPECT_EQ(source.transparent, c.png.color_type == PNG_COLOR_TYPE_RGB_ALPHA) << c.what;
+  }
+
+  // A palette's tRNS counts too.
+  std::vector<png_byte> indices(std::size_t(kWidth) * kHeight);
+  RgbaImage pixels{kWidth, kHeight, std::vector<std::uint8_t>(indices.size() * 4)};
+  const std::uint8_t lookup[3][4] = {{10, 20, 30, 0}, {40, 50, 60, 100}, {70, 80, 90, 255}};
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    indices[i] = static_cast<png_byte>(i * 7 % 13 % 3);
+    std::copy_n(lookup[indices[i]], 4, pixels.rgba.data() + i * 4);
+  }
+  WritePaletteWithAlpha(work.File("trns.png"), kWidth, kHeight, indices,
+                        {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}}, {0, 100});
+  const RgbaRead trns = ReadRgba(work.File("trns.png"));
+  ASSERT_TRUE(trns.ok) << trns.err;
+  EXPECT_TRUE(trns.source.pixels.rgba == AreaAverage(pixels, working).rgba);
+  EXPECT_TRUE(trns.source.transparent);
+}
+
+// The index refused is the first beyond the PLTE in the order of the image, as ReadPng has it,
+// also when an interlaced file's passes bring a later one first.
+TEST(FitReader, TheFirstIndexBeyondThePaletteIsRefusedAsReadPngRefusesIt) {
+  PngFixture png;
+  png.width = 1100;
+  png.height = 8;
+  png.color_type = PNG_COLOR_TYPE_PALETTE;
+  png.bit_depth = 2;
+  png.interlaced = true;
+  png.palette = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00};
+  png.samples.assign(std::size_t(png.width) * png.height, 0);
+  png.samples[1] = 3;          // row 0, column 1: the sixth pass
+  png.samples[4 * 1100] = 2;   // row 4, column 0: the third pass
+  TempDir work;
+  WritePngFixture(work.File("beyond.png"), png);
+  WriteFile(work.File("beyond.png"), WithPlteCut(ReadFile(work.File("beyond.png")), 2));
+  const std::string expected = "Error... Pixel index 3 is beyond the 2 colors of the palette\n";
+  const RgbaRead read = ReadRgba(work.File("beyond.png"));
+  EXPECT_FALSE(read.ok);
+  EXPECT_EQ(read.err, expected);
+  ImageConverter converter;
+  ConsoleCapture console;
+  testing::internal::CaptureStderr();  // libpng's own warning
+  EXPECT_FALSE(converter.ReadPng(Wide(work.File("beyond.png")).c_str()));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(console.Err(), expected);
 }
 
 // ---- The command -------------------------------------------------------------------
@@ -578,6 +878,31 @@ TEST(FitCommand, SizeColorsAndBudgetAreMet) {
       EXPECT_EQ(im0[8], c.colors) << what;
     }
   }
+}
+
+// A file larger than the working size: the report gives its own size, and a size asked for
+// that the working image's shorter side would not reach is still met.
+TEST(FitCommand, ALargerFileIsReportedAtItsOwnSizeAndMeetsTheSizeAsked) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  PngFixture png;
+  png.width = 1100;
+  png.height = 40;  // worked on at 1024x37
+  png.color_type = PNG_COLOR_TYPE_RGB_ALPHA;
+  const RgbaImage pixels = NoisyRgba(1100, 40, 3);
+  png.samples.assign(pixels.rgba.begin(), pixels.rgba.end());
+  WritePngFixture(work.File("large.png"), png);
+  const ProcessResult result =
+      RunPalvex({"fit", "--format", "hex", "-o", "out.hex", "--size", "40x40", "--colors", "2",
+                 "--budget", "255", "large.png"},
+                dir);
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_TRUE(result.err.starts_with("Input: large.png, 1100x40 RGBA 8-bit, with transparency\n"))
+      << result.err;
+  const std::vector<std::uint8_t> im0 = HexBytes(ReadFile(work.File("out.hex")));
+  ASSERT_GE(im0.size(), 13u);
+  EXPECT_EQ(im0[5], 40);
+  EXPECT_EQ(im0[6], 40);
 }
 
 // Every refusal: one "Error... " line naming what is wrong (the command line's own also the

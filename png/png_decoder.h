@@ -1,0 +1,65 @@
+#pragma once
+
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "image/indexed_image.h"
+
+namespace palvex {
+
+// Receives a PNG's pixels as 8-bit RGBA with straight alpha, as they are decoded.
+class RgbaPixelSink {
+ public:
+  // `count` pixels of row `y`, at columns x0, x0 + step, x0 + 2 * step, ...: 4 bytes each.
+  // Whole rows come in turn with x0 0 and step 1; an interlaced file's passes come one after
+  // the other, each row of a pass with its own start and step. Every pixel comes once.
+  virtual void AddPixels(std::int32_t y, std::int32_t x0, std::int32_t step, std::int32_t count,
+                         const std::uint8_t* rgba) = 0;
+
+ protected:
+  ~RgbaPixelSink() = default;
+};
+
+// What a PNG's header says.
+struct PngHeader {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint8_t color_type = 0;
+  std::uint8_t bit_depth = 0;
+  bool interlaced = false;
+};
+
+// palvex's one way to read a PNG with libpng: ReadHeader, then ReadPixels into the indexed
+// image the conversion commands use, or 8-bit RGBA, or both. Every failure prints its
+// "Error... " line (or libpng prints its own) before it returns false.
+class PngDecoder {
+ public:
+  PngDecoder() = default;
+  ~PngDecoder();
+  PngDecoder(const PngDecoder&) = delete;
+  PngDecoder& operator=(const PngDecoder&) = delete;
+
+  // Checks the signature, reads every chunk up to the image data and refuses an image beyond
+  // palvex's pixel bound, before any pixel memory exists. `name` is what error lines call the
+  // file.
+  bool ReadHeader(std::FILE* file, const wchar_t* name);
+  const PngHeader& header() const { return header_; }
+
+  // Decodes every row and the chunks after them. `indexed`, when given, receives the sides,
+  // depth and colour type of any file and, for RGB and palette files, the image the conversion
+  // commands use (16-bit samples to their high byte). `rgba`, when given, receives every pixel
+  // as 8-bit RGBA (grey widened, tRNS to alpha, 16-bit samples to their high byte); an
+  // interlaced file then goes to it pass by pass, without a buffer for the whole image, unless
+  // `indexed` needs the rows in order too. A palette index beyond the PLTE is refused once
+  // the whole file has been read, so that damage anywhere in it is reported as such first.
+  bool ReadPixels(IndexedImage* indexed, RgbaPixelSink* rgba);
+
+ private:
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+  PngHeader header_;
+};
+
+}  // namespace palvex
