@@ -1,5 +1,6 @@
 #include "cli/run_command.h"
 
+#include "cli/exit_status.h"
 #include "im0/layout.h"
 #include "platform/console.h"
 
@@ -8,9 +9,6 @@ namespace {
 
 using platform::Print;
 using platform::Stream;
-
-constexpr int kSuccess = 0;
-constexpr int kFailure = 1;
 
 int ReadFailed(const Invocation& invocation) {
   Print(Stream::kErr, L"Failed to read %ls\n", invocation.input_path.c_str());

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "fit/fit_image.h"
 #include "fit/indexed_rgb.h"
 #include "fit_cli/fit_arguments.h"
@@ -29,9 +30,6 @@ namespace {
 
 using platform::Print;
 using platform::Stream;
-
-constexpr int kSuccess = 0;
-constexpr int kFailure = 1;
 
 bool IsStandardStream(const std::wstring& path) { return path == L"-"; }
 
