@@ -62,7 +62,9 @@
         ok = call() === 1;
       } catch (error) {
         const text = String(error && error.message ? error.message : error);
-        broken = /memory|Cannot enlarge|alloc/i.test(text + lines.join('\n'))
+        // A failed allocation aborts (the engine is built without exceptions); the heap then
+        // stands near its limit.
+        broken = module.HEAPU8.length > 1024 * 1024 * 1024 || /memory/i.test(text)
           ? 'Error... Out of memory: the image is too large for this page'
           : `Error... The engine stopped: ${text}`;
         return { ok: false, fatal: true, error: broken };
