@@ -201,6 +201,15 @@ async function decodeWithBrowser(file, bytes) {
   return { rgba: new Uint8Array(data.buffer, data.byteOffset, data.byteLength), width, height };
 }
 
+async function browserCanDecode(bytes) {
+  try {
+    (await createImageBitmap(new Blob([bytes]))).close();
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 async function takeFile(file) {
   if (!file) return;
   window.palvexTimings = { received: performance.now(), shown: 0 };
@@ -217,7 +226,10 @@ async function takeFile(file) {
   const view = $('input-view');
   view.hidden = true;
   $('input-caption').textContent = `Input: ${name}`;
-  if (isPng(bytes)) {
+  // A file that says it is a PNG goes to the engine even without the signature: its error
+  // line is then the command line's.
+  const claimsPng = file.type === 'image/png' || /\.png$/i.test(name);
+  if (isPng(bytes) || (claimsPng && !(await browserCanDecode(bytes)))) {
     input = { kind: 'png', file, name, base, url, bytes };
   } else {
     try {
@@ -323,7 +335,11 @@ function firstImageFile(transfer) {
 }
 
 document.addEventListener('DOMContentLoaded', () => {
-  $('file').addEventListener('change', () => takeFile($('file').files[0]));
+  $('file').addEventListener('change', () => {
+    const file = $('file').files[0];
+    $('file').value = '';  // so that choosing the same file again reads it again
+    takeFile(file);
+  });
   for (const id of ['budget', 'size', 'colors', 'background']) {
     $(id).addEventListener('input', optionsChanged);
   }
