@@ -9,7 +9,11 @@
 // collects them together with libpng's own lines.
 //
 // Results stay in this file's buffers until the next call; JavaScript copies them out.
+#ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
+#else
+#define EMSCRIPTEN_KEEPALIVE  // built natively by web/bench.js, to time the same calls
+#endif
 
 #include <cstdint>
 #include <cstdio>

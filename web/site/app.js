@@ -147,6 +147,7 @@ async function fit() {
   $('copy').disabled = false;
   $('status').textContent = `Fitted ${input.name}.`;
   window.palvexTimings.shown = performance.now();
+  window.palvexTimings.engineMs = answer.engineMs;
   setState('done');
 }
 
@@ -335,6 +336,7 @@ function firstImageFile(transfer) {
 }
 
 document.addEventListener('DOMContentLoaded', () => {
+  fitWorker.start();  // the engine loads while the user picks a file
   $('file').addEventListener('change', () => {
     const file = $('file').files[0];
     $('file').value = '';  // so that choosing the same file again reads it again

@@ -11,9 +11,13 @@ function getEngine() {
   return engine;
 }
 
+// The module starts with the worker, before the first request needs it.
+getEngine().catch(() => { engine = null; });
+
 self.onmessage = async (event) => {
   const request = event.data;
   let answer;
+  const started = performance.now();
   try {
     const current = await getEngine();
     if (request.kind === 'png') {
@@ -30,6 +34,7 @@ self.onmessage = async (event) => {
     answer = { ok: false, fatal: true, error: `Error... ${error && error.message ? error.message : error}` };
   }
   answer.id = request.id;
+  answer.engineMs = performance.now() - started;
   const transfer = answer.png ? [answer.png.buffer] : [];
   self.postMessage(answer, transfer);
 };
