@@ -160,6 +160,50 @@ describe('the page', () => {
     }
   });
 
+  it('takes an image dropped or pasted, and IM0 text dropped', async () => {
+    const heart = Array.from(fs.readFileSync(path.join(examples, 'heart_rgb.png')));
+    const expected = runCli(['fit', '--format', 'hex', '-q', '-o', '-', 'heart_rgb.png'], examples).stdout.toString();
+    await setOptions({ format: 'hex' });
+    await page.waitForTimeout(300);  // past the options' pause, whatever it started
+    await page.waitForFunction(() => document.body.dataset.state !== 'busy');
+    for (const how of ['drop', 'paste']) {
+      await page.evaluate(() => { document.getElementById('output').textContent = ''; });
+      assert.equal(await settle(() => page.evaluate(([bytes, kind]) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(bytes)], 'heart_rgb.png', { type: 'image/png' }));
+        const event = kind === 'drop'
+          ? new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true })
+          : new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true });
+        document.getElementById('drop-zone').dispatchEvent(event);
+      }, [heart, how])), 'done', how);
+      assert.equal(await text('#output'), expected, how);
+    }
+    await page.click('#show-im0');
+    const hex = fs.readFileSync(path.join(examples, 'heart_rgb.hex'), 'latin1');
+    assert.equal(await settle(() => page.evaluate((content) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([content], 'heart.hex', { type: 'text/plain' }));
+      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, hex)), 'done');
+    assert.equal(await page.inputValue('#im0-text'), hex);
+    await page.click('#show-fit');
+  });
+
+  it('works on without the network once loaded', async () => {
+    const offline = await context.newPage();
+    await offline.goto(`${server.origin}/`);
+    await offline.waitForLoadState('networkidle');
+    await context.setOffline(true);
+    try {
+      await offline.setInputFiles('#file', path.join(examples, 'smiley_rgba.png'));
+      await offline.waitForFunction(() => ['done', 'error'].includes(document.body.dataset.state));
+      assert.equal(await offline.evaluate(() => document.body.dataset.state), 'done');
+    } finally {
+      await context.setOffline(false);
+      await offline.close();
+    }
+  });
+
   it('names what is wrong with bad input and goes on working', async () => {
     const huge = encodePng(2, 2, new Uint8Array(16), { width: 20000, height: 20000 });
     fs.writeFileSync(path.join(scratch, 'huge.png'), huge);
