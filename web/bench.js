@@ -13,7 +13,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { root, site, serve, launchChromium, encodePng } = require('./test/helpers');
 
-const RUNS = 7;
+const RUNS = 11;
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // A 256x256 icon as icons are drawn: an antialiased disc with a gradient, a ring and a soft
@@ -49,7 +49,6 @@ async function main() {
   const native = path.join(folder, 'bench_native');
   execFileSync('g++', ['-std=c++20', '-O2', '-DNDEBUG', '-DPALVEX_VERSION="bench"', `-I${root}`,
     ...sources, path.join(__dirname, 'bench_native.cpp'), '-lpng', '-o', native], { stdio: 'inherit' });
-  const nativeMs = Number(execFileSync(native, [icon, String(RUNS)]).toString());
 
   const server = await serve(site);
   const browser = await launchChromium();
@@ -67,12 +66,18 @@ async function main() {
   await page.setInputFiles('#file', icon);
   await waitDone();
   const first = await page.evaluate(() => window.palvexTimings);
+  // Native and page runs alternate, so that both meet the same load of the machine; the
+  // figure is the median of the ratios of each pair.
+  const nativeRuns = [];
   const pageMs = [];
+  const ratios = [];
   for (let i = 0; i < RUNS; ++i) {
+    nativeRuns.push(Number(execFileSync(native, [icon, '3']).toString()));
     await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
     await page.setInputFiles('#file', icon);
     await waitDone();
     pageMs.push(await page.evaluate(() => window.palvexTimings.engineMs));
+    ratios.push(pageMs[i] / nativeRuns[i]);
   }
   await browser.close();
   await server.close();
@@ -81,11 +86,12 @@ async function main() {
   const wasm = fs.statSync(path.join(site, 'web-engine.wasm')).size;
   const total = fs.readdirSync(site).reduce((sum, name) => sum + fs.statSync(path.join(site, name)).size, 0);
   const engineMs = median(pageMs);
+  const nativeMs = median(nativeRuns);
   const rows = [
     ['WebAssembly', `${wasm} bytes (${(wasm / 1024).toFixed(0)} KiB)`, 'at most 400 KB'],
     ['whole site', `${total} bytes (${(total / 1024).toFixed(0)} KiB)`, 'at most 600 KB'],
     ['256x256 RGBA icon, native bridge', `${nativeMs.toFixed(1)} ms`, ''],
-    ['256x256 RGBA icon, page worker', `${engineMs.toFixed(1)} ms (${(engineMs / nativeMs).toFixed(2)}x native)`, 'at most 2x native'],
+    ['256x256 RGBA icon, page worker', `${engineMs.toFixed(1)} ms (${median(ratios).toFixed(2)}x native)`, 'at most 2x native'],
     ['first result, file given as the page loads', `${(atOnce.shown - atOnce.received).toFixed(0)} ms (engine ${atOnce.engineMs.toFixed(0)} ms)`, ''],
     ['first result, file given to a loaded page', `${(first.shown - first.received).toFixed(0)} ms (engine ${first.engineMs.toFixed(0)} ms)`, 'within 1000 ms'],
   ];

@@ -34,6 +34,7 @@
 #include "im0/text_encodings.h"
 #include "image/data_size.h"
 #include "image/image_converter.h"
+#include "image/open_file.h"
 #include "image/reduce_colors.h"
 #include "platform/console.h"
 #include "platform/local_time.h"
@@ -322,7 +323,7 @@ PALVEX_EXPORT int palvex_fit_rgba(const std::uint8_t* rgba, int width, int heigh
     return 0;
   }
   PngSource source;
-  source.color_type = 6;  // RGBA, as the bytes come
+  source.color_type = PNG_COLOR_TYPE_RGBA;  // as the bytes come
   source.bit_depth = 8;
   source.pixels.width = width;
   source.pixels.height = height;
@@ -341,22 +342,22 @@ PALVEX_EXPORT int palvex_fit_rgba(const std::uint8_t* rgba, int width, int heigh
 PALVEX_EXPORT int palvex_im0_text_to_png(const char* text, int format) {
   using namespace palvex;
   web::Clear();
-  // ImageConverter reads files: the text goes into Emscripten's in-memory file system.
-  const char* const kTextPath = "/im0-text.txt";
-  const char* const kPngPath = "/im0-text.png";
-  std::FILE* file = std::fopen(kTextPath, "wb");
+  // ImageConverter reads and writes files: here, in Emscripten's in-memory file system.
+  const wchar_t* const kTextPath = L"/im0-text.txt";
+  const wchar_t* const kPngPath = L"/im0-text.png";
+  std::FILE* file = OpenFile(kTextPath, L"wb");
   if (file == nullptr) return web::Refuse("Out of memory");
   const std::size_t length = std::string_view(text).size();
   const bool stored = std::fwrite(text, 1, length, file) == length;
   if (std::fclose(file) != 0 || !stored) return web::Refuse("Out of memory");
   ImageConverter converter;
   const TextFormat text_format = format == 1 ? TextFormat::kHexadecimal : TextFormat::kDecimal;
-  const bool read = converter.ReadText(L"/im0-text.txt", text_format);
-  std::remove(kTextPath);
+  const bool read = converter.ReadText(kTextPath, text_format);
+  std::remove(platform::EncodeBytes(kTextPath).c_str());
   if (!read) return 0;
-  bool drawn = converter.WritePng(L"/im0-text.png");
+  bool drawn = converter.WritePng(kPngPath);
   if (drawn) {
-    file = std::fopen(kPngPath, "rb");
+    file = OpenFile(kPngPath, L"rb");
     drawn = file != nullptr;
     if (drawn) {
       char buffer[4096];
@@ -365,9 +366,10 @@ PALVEX_EXPORT int palvex_im0_text_to_png(const char* text, int format) {
       std::fclose(file);
     }
   }
-  std::remove(kPngPath);
+  std::remove(platform::EncodeBytes(kPngPath).c_str());
   if (!drawn) return web::Refuse("The IM0 image cannot be drawn as PNG");
-  results.text = std::to_string(converter.DataSize());  // IM0 data size in bytes
+  // The text result of this call is the IM0 data size in bytes, for the page to show.
+  results.text = std::to_string(converter.DataSize());
   return 1;
 }
 
