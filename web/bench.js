@@ -66,6 +66,14 @@ async function main() {
   await page.setInputFiles('#file', icon);
   await waitDone();
   const first = await page.evaluate(() => window.palvexTimings);
+  // The browser compiles the module's hot functions fully only after their first runs (the
+  // first result above shows that cold start); a few fits first, so that both sides are
+  // timed as they run from then on.
+  for (let i = 0; i < 5; ++i) {
+    await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
+    await page.setInputFiles('#file', icon);
+    await waitDone();
+  }
   // Native and page runs alternate, so that both meet the same load of the machine; the
   // figure is the median of the ratios of each pair.
   const nativeRuns = [];
