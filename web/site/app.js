@@ -306,7 +306,12 @@ async function drawIm0() {
   preview.hidden = false;
   setLink($('im0-download'), url, 'im0.png');
   const names = { cmd: 'command file', hex: 'hexadecimal', dec: 'decimal' };
-  $('im0-status').textContent = `${names[format]}: ${preview.naturalWidth}x${preview.naturalHeight}, ${answer.text} bytes of IM0 data`;
+  let status = `${names[format]}: ${preview.naturalWidth}x${preview.naturalHeight}, ${answer.text} bytes of IM0 data`;
+  const counts = PalvexEngineApi.im0ByteCounts(engineText, engineFormat);
+  if (counts.stated !== null && counts.held < counts.stated) {
+    status += `; the text holds ${counts.held} of the ${counts.stated} bytes its header states, the rest read as 0`;
+  }
+  $('im0-status').textContent = status;
   setState('done');
 }
 

@@ -163,7 +163,22 @@
     return 'dec';
   }
 
+  // How many bytes IM0 text holds and how many its header's total size states (null when it
+  // has no such field). The readers take a short text, reading the missing bytes as 0, as
+  // d2p and h2p do; the page says so.
+  function im0ByteCounts(text, format) {
+    if (format === 'hex') {
+      const compact = text.trim();
+      const stated = /^[0-9a-f]{2}$/i.test(compact.slice(6, 8)) ? parseInt(compact.slice(6, 8), 16) : null;
+      return { held: Math.floor(compact.length / 2), stated };
+    }
+    const values = text.trim().split(/\s+/).filter(Boolean);
+    const stated = /^\d+$/.test(values[3] || '') ? Number(values[3]) : null;
+    return { held: values.length, stated };
+  }
+
   exports.createEngine = createEngine;
+  exports.im0ByteCounts = im0ByteCounts;
   exports.parseCommandFile = parseCommandFile;
   exports.detectIm0Format = detectIm0Format;
 })(typeof module === 'object' && module.exports ? module.exports : (self.PalvexEngineApi = {}));

@@ -186,6 +186,9 @@ test('a command file is read back into its IM0 bytes, and a damaged one named', 
     [good.replace('"CMDS","', '"CMDS",x"'), /Character 8 .* not the start of a quoted field/],
   ];
   for (const [text, message] of cases) assert.match(api.parseCommandFile(text).error, message);
+  assert.deepEqual(api.im0ByteCounts(hex, 'hex'), { held: 37, stated: 37 });
+  assert.deepEqual(api.im0ByteCounts('73 77 48 37 21 8', 'dec'), { held: 6, stated: 37 });
+  assert.deepEqual(api.im0ByteCounts('73 77', 'dec'), { held: 2, stated: null });
   assert.equal(api.detectIm0Format(good), 'cmd');
   assert.equal(api.detectIm0Format(` ${hex}`), 'hex');
   assert.equal(api.detectIm0Format('73 77 48'), 'dec');

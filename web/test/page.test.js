@@ -273,7 +273,12 @@ describe('the page', () => {
       assert.equal(await text('#im0-error'), message);
       assert.equal(await page.isHidden('#im0-preview'), true);
     }
+    // A text that ends early is drawn, its missing bytes as 0, and the page says so.
+    const short = fs.readFileSync(path.join(examples, 'heart_rgb.hex'), 'latin1').trim().slice(0, 60);
+    assert.equal(await settle(() => page.fill('#im0-text', short)), 'done');
+    assert.match(await text('#im0-status'), /the text holds 30 of the 37 bytes its header states, the rest read as 0/);
     assert.equal(await settle(() => page.fill('#im0-text', fs.readFileSync(path.join(examples, 'tick_palette.hex'), 'latin1'))), 'done');
+    assert.doesNotMatch(await text('#im0-status'), /the text holds/);
     await page.click('#show-fit');
   });
 
