@@ -1,0 +1,211 @@
+// The WebAssembly engine under Node: the same bytes, reports and error lines as `palvex fit`.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const api = require(path.join(require('./helpers').site, 'engine-api.js'));
+const {
+  site, pngsuite, examples, runCli, cliArguments, withoutDate, encodePng, drawQuarters,
+} = require('./helpers');
+
+async function newEngine() {
+  const factory = require(path.join(site, 'web-engine.js'));
+  return api.createEngine(factory, { wasmBinary: fs.readFileSync(path.join(site, 'web-engine.wasm')) });
+}
+
+const suite = fs.readdirSync(pngsuite).filter((name) => /^[^x].*\.png$/.test(name));
+// Every kind of PNG: RGBA with partial transparency, 16-bit, grey with alpha, palette with
+// tRNS, interlaced, and icons that fit without loss. The suite's every file in one format,
+// these in all of them.
+const EVERY_FORMAT = new Set(['smiley_rgba.png', 'heart_rgb.png', 'tick_palette.png',
+  'basn6a08.png', 'basn6a16.png', 'basn2c16.png', 'basn4a08.png', 'basn4a16.png', 'tbbn3p08.png',
+  'tp1n3p08.png', 'basi3p02.png', 'basn0g01.png', 's01n3p01.png', 'bgai4a16.png']);
+const FIXTURES = [
+  [examples, 'smiley_rgba.png'], [examples, 'heart_rgb.png'], [examples, 'tick_palette.png'],
+  ...suite.map((name) => [pngsuite, name]),
+];
+
+test('every PNG of the suite gives the command line\'s bytes and report', async () => {
+  const engine = await newEngine();
+  for (const [folder, name] of FIXTURES) {
+    const bytes = fs.readFileSync(path.join(folder, name));
+    const every = EVERY_FORMAT.has(name);
+    for (const format of every ? ['hex', 'dec', 'cmd'] : ['hex']) {
+      const output = `${name.replace(/\.png$/, '')}.${format}`;
+      const answer = engine.fitPng(bytes, name, { format, output });
+      const expected = runCli([...cliArguments({ format }), '-o', '-', name], folder);
+      if (expected.status !== 0) {
+        assert.equal(answer.ok, false, `${name}: the command line refused it`);
+        continue;
+      }
+      assert.ok(answer.ok, `${name} ${format}: ${answer.error}`);
+      const text = expected.stdout.toString();
+      if (format === 'cmd') {
+        assert.equal(withoutDate(answer.text), withoutDate(text), `${name} ${format}`);
+      } else {
+        assert.equal(answer.text, text, `${name} ${format}`);
+      }
+      assert.equal(answer.warnings + answer.report,
+        expected.stderr.replace('Output: standard output', `Output: ${output}`), `${name} report`);
+    }
+    const png = every && runCli(['fit', '--format', 'png', '-q', '-o', '-', name], folder);
+    if (png && png.status === 0) {
+      assert.ok(Buffer.from(engine.fitPng(bytes, name, {}).png).equals(png.stdout), `${name} fitted PNG`);
+    }
+  }
+});
+
+test('options reach the engine as the command line reads them', async () => {
+  const engine = await newEngine();
+  const cases = [
+    { budget: 40 }, { budget: 255 }, { size: '10x12' }, { colors: 2 }, { size: '8x8', colors: 3 },
+    { background: 'auto' }, { background: '#202020' }, { background: 'black' },
+    { dither: 'diffusion', colors: 4 }, { budget: 30, dither: 'diffusion' },
+  ];
+  for (const name of ['smiley_rgba.png', 'heart_rgb.png']) {
+    const bytes = fs.readFileSync(path.join(examples, name));
+    const seen = new Set();
+    for (const options of cases) {
+      const answer = engine.fitPng(bytes, name, { ...options, format: 'hex' });
+      const expected = runCli([...cliArguments({ ...options, format: 'hex' }), '-q', '-o', '-', name], examples);
+      assert.equal(answer.ok, expected.status === 0, `${name} ${JSON.stringify(options)}`);
+      if (answer.ok) {
+        assert.equal(answer.text, expected.stdout.toString(), `${name} ${JSON.stringify(options)}`);
+        seen.add(answer.text);
+      } else {
+        assert.equal(answer.error, expected.stderr, `${name} ${JSON.stringify(options)}`);
+      }
+    }
+    assert.ok(seen.size > 3, `${name}: the options change the result`);
+  }
+});
+
+test('options the command line refuses are refused with its words', async () => {
+  const engine = await newEngine();
+  const bytes = fs.readFileSync(path.join(examples, 'smiley_rgba.png'));
+  const cases = [
+    [{ budget: '12' }, '--budget 12 cannot hold any image'], [{ budget: '256' }, 'is above 255'],
+    [{ budget: 'ten' }, 'is not a whole number'], [{ size: '16' }, 'is not WxH'],
+    [{ size: '0x4' }, 'has no pixels'], [{ size: '300x4' }, 'larger than IM0 allows'],
+    [{ size: '64x64' }, '--size 64x64 is larger than the input (48x48)'],
+    [{ colors: '0' }, 'is not between 1 and 256'], [{ background: 'purple' }, 'is not #rrggbb'],
+    [{ dither: 'ordered' }, 'is not one of none, diffusion'],
+    [{ size: '16x16', colors: 256 }, ''],
+  ];
+  for (const [options, words] of cases) {
+    const answer = engine.fitPng(bytes, 'smiley_rgba.png', options);
+    assert.equal(answer.ok, false, JSON.stringify(options));
+    assert.match(answer.error, /^Error\.\.\. /, JSON.stringify(options));
+    assert.ok(answer.error.includes(words), `${JSON.stringify(options)}: ${answer.error}`);
+    const expected = runCli([...cliArguments(options), '-q', '-o', '-', 'smiley_rgba.png'], examples);
+    assert.equal(expected.status, 1);
+    // The command line adds its hint to a refused option; the first line is the same.
+    assert.equal(answer.error.split('\n')[0], expected.stderr.split('\n')[0], JSON.stringify(options));
+  }
+});
+
+test('damaged files give the command line\'s error lines, and the engine goes on working', async () => {
+  const engine = await newEngine();
+  const damaged = fs.readdirSync(pngsuite).filter((name) => /^x.*\.png$/.test(name));
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'palvex-web-'));
+  const huge = encodePng(2, 2, new Uint8Array(16), { width: 20000, height: 20000 });
+  fs.writeFileSync(path.join(folder, 'huge.png'), huge);
+  fs.writeFileSync(path.join(folder, 'empty.png'), '');
+  fs.writeFileSync(path.join(folder, 'text.png'), 'not a picture');
+  const cases = [...damaged.map((name) => [pngsuite, name]), [folder, 'huge.png'],
+    [folder, 'empty.png'], [folder, 'text.png']];
+  const heart = fs.readFileSync(path.join(examples, 'heart_rgb.png'));
+  for (const [where, name] of cases) {
+    const answer = engine.fitPng(fs.readFileSync(path.join(where, name)), name, { format: 'hex' });
+    const expected = runCli(['fit', '--format', 'hex', '-o', '-', name], where);
+    assert.equal(expected.status, 1, name);
+    assert.equal(answer.ok, false, name);
+    assert.equal(answer.error, expected.stderr, name);
+    assert.ok(engine.fitPng(heart, 'heart_rgb.png', {}).ok, `after ${name}`);
+  }
+  assert.match(engine.fitPng(huge, 'huge.png', {}).error, /Image size 20000x20000 is larger than 268435456 pixels/);
+  fs.rmSync(folder, { recursive: true });
+});
+
+test('RGBA pixels fit as the same pixels in an RGBA PNG do', async () => {
+  const engine = await newEngine();
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'palvex-web-'));
+  const side = 40;
+  const rgba = drawQuarters(side);
+  for (let i = 3; i < rgba.length; i += 28) rgba[i] = 100;  // some partial transparency
+  fs.writeFileSync(path.join(folder, 'quarters.png'), encodePng(side, side, rgba));
+  for (const options of [{}, { colors: 3 }, { background: 'auto', format: 'dec' }]) {
+    const answer = engine.fitRgba(rgba, side, side, 'quarters.png', { ...options, output: 'quarters.txt' });
+    const expected = runCli([...cliArguments(options), '-o', 'quarters.txt', 'quarters.png'], folder);
+    assert.ok(answer.ok, answer.error);
+    assert.equal(withoutDate(answer.text), withoutDate(fs.readFileSync(path.join(folder, 'quarters.txt'), 'latin1')));
+    assert.equal(answer.report, expected.stderr);
+  }
+  assert.match(engine.fitRgba(new Uint8Array(0), 0, 0, 'none', {}).error, /no pixels/);
+  fs.rmSync(folder, { recursive: true });
+});
+
+test('IM0 text is drawn as d2p and h2p draw it, with their error lines', async () => {
+  const engine = await newEngine();
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'palvex-web-'));
+  const palvex = require('./helpers').cli;
+  for (const [name, command, format] of [['heart_rgb.hex', 'h2p', 'hex'], ['heart_rgb.dec', 'd2p', 'dec'],
+    ['tick_palette.hex', 'h2p', 'hex'], ['smiley_rgba.hex', 'h2p', 'hex']]) {
+    const out = path.join(folder, 'out.png');
+    require('./helpers').execFileSync(palvex, [command, '-o', out, path.join(examples, name)]);
+    const answer = engine.im0TextToPng(fs.readFileSync(path.join(examples, name), 'latin1'), format);
+    assert.ok(answer.ok, answer.error);
+    assert.ok(Buffer.from(answer.png).equals(fs.readFileSync(out)), name);
+  }
+  const bad = [
+    ['494D31', 'hex', 'Error... Signature is not IM0\n'],
+    ['73 77 48 37 21 0 8 2 4', 'dec', 'Error... Image width is 0\n'],
+    ['73 77 48 37 21 8 8 3 4', 'dec', 'Error... Bit num is not 1, 2, 4 or 8\n'],
+    ['', 'hex', 'Error... Signature is not IM0\n'],
+  ];
+  for (const [text, format, message] of bad) {
+    const answer = engine.im0TextToPng(text, format);
+    assert.equal(answer.ok, false, text);
+    assert.equal(answer.error, message, text);
+  }
+  fs.rmSync(folder, { recursive: true });
+});
+
+test('a command file is read back into its IM0 bytes, and a damaged one named', () => {
+  const hex = fs.readFileSync(path.join(examples, 'heart_rgb.hex'), 'latin1').trim();
+  const parsed = api.parseCommandFile(fs.readFileSync(path.join(examples, 'heart_rgb.cmd'), 'latin1'));
+  assert.equal(Buffer.from(parsed.bytes).toString('hex').toUpperCase(), hex);
+  const good = fs.readFileSync(path.join(examples, 'heart_rgb.cmd'), 'latin1');
+  const cases = [
+    ['"CMDX",', /does not open with "CMDS"/],
+    [good.replace('"DLD"', '"DLE"'), /Field 8 .* not "DLD"/],
+    [good.replace(/"74"/, '"76"'), /states 76 data fields, the file holds 74/],
+    [good.replace(/"57",/, '"99",'), /Data field \d+ \("99"\) is not 48 to 63/],
+    [good.replace('"CMDS","', '"CMDS",x"'), /Character 8 .* not the start of a quoted field/],
+  ];
+  for (const [text, message] of cases) assert.match(api.parseCommandFile(text).error, message);
+  assert.deepEqual(api.im0ByteCounts(hex, 'hex'), { held: 37, stated: 37 });
+  assert.deepEqual(api.im0ByteCounts('73 77 48 37 21 8', 'dec'), { held: 6, stated: 37 });
+  assert.deepEqual(api.im0ByteCounts('73 77', 'dec'), { held: 2, stated: null });
+  assert.equal(api.detectIm0Format(good), 'cmd');
+  assert.equal(api.detectIm0Format(` ${hex}`), 'hex');
+  assert.equal(api.detectIm0Format('73 77 48'), 'dec');
+});
+
+test('an image too large for memory stops the module, and a new one works', async () => {
+  const engine = await newEngine();
+  // 16000 x 16000 is within the pixel bound, but its pixels, copied and flattened, are not
+  // within the 2 GiB the module may grow to.
+  const side = 16000;
+  const rgba = new Uint8Array(side * side * 4);
+  const answer = engine.fitRgba(rgba, side, side, 'huge', {});
+  assert.equal(answer.ok, false);
+  assert.equal(answer.fatal, true);
+  assert.match(answer.error, /Out of memory/);
+  assert.ok(engine.broken);
+  assert.equal(engine.fitPng(fs.readFileSync(path.join(examples, 'heart_rgb.png')), 'h', {}).fatal, true);
+  const fresh = await newEngine();
+  assert.ok(fresh.fitPng(fs.readFileSync(path.join(examples, 'heart_rgb.png')), 'h', {}).ok);
+});
