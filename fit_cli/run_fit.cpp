@@ -7,16 +7,13 @@
 #include <vector>
 
 #include "cli/exit_status.h"
-#include "fit/fit_image.h"
 #include "fit/indexed_rgb.h"
 #include "fit_cli/fit_arguments.h"
-#include "fit_cli/fit_report.h"
+#include "fit_cli/fit_source.h"
 #include "fit_cli/preview_image.h"
 #include "fit_cli/staged_outputs.h"
 #include "fit_cli/terminal_view.h"
 #include "im0/image_text.h"
-#include "im0/layout.h"
-#include "image/data_size.h"
 #include "image/open_file.h"
 #include "platform/console.h"
 #include "platform/standard_streams.h"
@@ -47,20 +44,10 @@ bool ReadInput(const FitRequest& request, const std::wstring& name, PngSource& s
     Print(Stream::kErr, L"Error... File %ls cannot be opened\n", name.c_str());
     return false;
   }
-  const std::optional<fit::Size>& size = request.options.size;
-  const Extent at_least = size ? Extent{size->width, size->height} : Extent{};
-  const bool read = ReadPngRgba(file, name.c_str(), source, at_least);
+  const bool read = ReadPngRgba(file, name.c_str(), source, LeastWorkingSize(request));
   if (!from_stdin) std::fclose(file);
   if (!read) Print(Stream::kErr, L"Error... Failed to read %ls\n", name.c_str());
   return read;
-}
-
-TextFormat TextFormatOf(FitFormat format) {
-  switch (format) {
-    case FitFormat::kDecimal: return TextFormat::kDecimal;
-    case FitFormat::kHexadecimal: return TextFormat::kHexadecimal;
-    default: return TextFormat::kCommandFile;
-  }
 }
 
 // The result, and the preview when asked for, written whole or not at all.
@@ -92,11 +79,6 @@ bool WriteOutputs(const FitRequest& request, IndexedImage& image, const std::wst
   return WriteWholeOrNotAtAll(outputs);
 }
 
-std::string HexColor(fit::Rgb8 color) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x", color.r, color.g, color.b);
-  return text;
-}
 
 }  // namespace
 
@@ -115,61 +97,14 @@ int RunFit(const std::vector<std::wstring>& arguments) {
 
   PngSource source;
   if (!ReadInput(request, input_name, source)) return kFailure;
-  const std::optional<fit::Size>& size = request.options.size;
-  if (size && (size->width > source.width || size->height > source.height)) {
-    Print(Stream::kErr, L"Error... --size %dx%d is larger than the input (%dx%d)\n", size->width,
-          size->height, source.width, source.height);
-    return kFailure;
-  }
-
-  fit::Rgb8 background = request.background.color;
-  std::optional<std::string> background_line;
-  if (request.background.automatic) {
-    const fit::BackgroundChoice choice = fit::ChooseBackground(source.pixels);
-    background = choice.color;
-    background_line = HexColor(background) + " (auto: " + choice.reason + ")";
-  } else {
-    background_line = HexColor(background);
-  }
-  if (!source.transparent) background_line.reset();
-  const fit::RgbImage flattened = fit::Flatten(source.pixels, background);
-
-  // The conversion commands' own image of the file, when they read it: the engine writes
-  // exactly it when the image fits as it is.
-  const IndexedImage* converted =
-      source.indexed_available && !source.transparent ? &source.indexed : nullptr;
-  std::string error;
-  std::optional<fit::FitOutcome> fitted =
-      fit::FitImage(flattened, request.options, error, converted);
-  if (!fitted) {
-    Print(Stream::kErr, L"Error... %ls\n", platform::DecodeBytes(error).c_str());
-    return kFailure;
-  }
-  IndexedImage& image = fitted->image;
-  // The engine's promise, checked where a broken one would cost the user a device command.
-  if (image.color_num < 1 || image.color_num > 256 || DataSize(image) > request.options.budget ||
-      image.width < 1 || image.height < 1 || image.width > im0::kMaxSide ||
-      image.height > im0::kMaxSide) {
-    Print(Stream::kErr, L"Error... The fitted image does not meet the budget of %lld bytes\n",
-          static_cast<long long>(request.options.budget));
-    return kFailure;
-  }
-
+  std::optional<SourceFit> fitted = FitSource(source, request);
+  if (!fitted) return kFailure;
+  IndexedImage& image = fitted->outcome.image;
   const fit::RgbImage shown = fit::ExpandIndexed(image);
-  if (!WriteOutputs(request, image, output_name, flattened, shown)) return kFailure;
+  if (!WriteOutputs(request, image, output_name, fitted->flattened, shown)) return kFailure;
   if (!request.quiet) {
-    FitReportFacts facts;
-    facts.input_name = input_name;
-    facts.source = &source;
-    facts.background = background_line;
-    facts.result = &image;
-    facts.bytes = DataSize(image);
-    facts.budget = request.options.budget;
-    facts.mean_oklab_error = fitted->mean_oklab_error;
-    facts.luma_ssim = fitted->luma_ssim;
-    facts.choice = fitted->choice;
-    facts.output_name = output_name;
-    const std::wstring report = FitReport(facts);
+    const std::wstring report =
+        SourceFitReport(*fitted, source, request, input_name, output_name);
     platform::WriteBytes(Stream::kErr, platform::EncodeBytes(report));
   }
   if (request.show) {

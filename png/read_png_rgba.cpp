@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "im0/layout.h"
+#include "platform/console.h"
 #include "png/png_decoder.h"
+#include "png/png_setup.h"
 
 namespace palvex {
 namespace {
@@ -63,6 +65,34 @@ bool ReadPngRgba(std::FILE* file, const wchar_t* name, PngSource& source, Extent
   // A file that ends early must not keep what was reserved for the size its header claimed.
   if (!read) source = PngSource{};
   return read;
+}
+
+bool SourceFromRgba(std::int32_t width, std::int32_t height, const std::uint8_t* rgba,
+                    PngSource& source, Extent at_least) {
+  source = PngSource{};
+  if (width < 1 || height < 1) {
+    platform::Print(platform::Stream::kErr, L"Error... The image has no pixels\n");
+    return false;
+  }
+  if (!WithinPixelLimit(static_cast<png_uint_32>(width), static_cast<png_uint_32>(height))) {
+    return false;
+  }
+  source.width = width;
+  source.height = height;
+  source.color_type = PNG_COLOR_TYPE_RGBA;  // as the pixels come
+  source.bit_depth = 8;
+  const Extent own{width, height};
+  WorkingImageBuilder builder(own, WorkingSize(own, at_least));
+  const std::size_t row_bytes = std::size_t(width) * 4;
+  for (std::int32_t y = 0; y < height; ++y) {
+    builder.AddPixels(y, 0, 1, width, rgba + row_bytes * std::size_t(y));
+  }
+  source.pixels = builder.Finish();
+  const std::vector<std::uint8_t>& pixels = source.pixels.rgba;
+  for (std::size_t i = 3; i < pixels.size() && !source.transparent; i += 4) {
+    source.transparent = pixels[i] != 255;
+  }
+  return true;
 }
 
 }  // namespace palvex

@@ -32,4 +32,10 @@ struct PngSource {
 // and returns false on failure.
 bool ReadPngRgba(std::FILE* file, const wchar_t* name, PngSource& source, Extent at_least = {});
 
+// The same from pixels decoded elsewhere (a browser's decoder, say): straight RGBA, four bytes
+// a pixel, rows top to bottom. The source's kind is "RGBA 8-bit", as the pixels come. Applies
+// the same pixel bound; prints an "Error... " line and returns false when it refuses.
+bool SourceFromRgba(std::int32_t width, std::int32_t height, const std::uint8_t* rgba,
+                    PngSource& source, Extent at_least = {});
+
 }  // namespace palvex
