@@ -194,18 +194,14 @@ test('a command file is read back into its IM0 bytes, and a damaged one named', 
   assert.equal(api.detectIm0Format('73 77 48'), 'dec');
 });
 
-test('an image too large for memory stops the module, and a new one works', async () => {
+test('an image near the pixel bound is reduced as it is read, and the module keeps working', async () => {
   const engine = await newEngine();
-  // 16000 x 16000 is within the pixel bound, but its pixels, copied and flattened, are not
-  // within the 2 GiB the module may grow to.
+  // 16000 x 16000: a gigabyte of pixels, reduced to the working size while they are taken in,
+  // as the command line reduces a file's rows.
   const side = 16000;
-  const rgba = new Uint8Array(side * side * 4);
-  const answer = engine.fitRgba(rgba, side, side, 'huge', {});
-  assert.equal(answer.ok, false);
-  assert.equal(answer.fatal, true);
-  assert.match(answer.error, /Out of memory/);
-  assert.ok(engine.broken);
-  assert.equal(engine.fitPng(fs.readFileSync(path.join(examples, 'heart_rgb.png')), 'h', {}).fatal, true);
-  const fresh = await newEngine();
-  assert.ok(fresh.fitPng(fs.readFileSync(path.join(examples, 'heart_rgb.png')), 'h', {}).ok);
+  const rgba = new Uint8Array(side * side * 4).fill(255);
+  const answer = engine.fitRgba(rgba, side, side, 'huge', { format: 'hex' });
+  assert.equal(answer.ok, true, answer.error);
+  assert.match(answer.report, /Input: huge, 16000x16000/);
+  assert.ok(engine.fitPng(fs.readFileSync(path.join(examples, 'heart_rgb.png')), 'h', {}).ok);
 });
