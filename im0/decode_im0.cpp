@@ -72,7 +72,8 @@ std::optional<IndexedImage> DecodeIm0(std::span<const std::uint8_t> data, Im0Pro
   if (colors > (std::int64_t{1} << bits)) {
     return Fail(problem, 8,
                 Named(8) + " is " + std::to_string(colors) + ", more than " +
-                    std::to_string(bits) + " bits per index can tell apart (" +
+                    std::to_string(bits) + (bits == 1 ? " bit" : " bits") +
+                    " per index can tell apart (" +
                     std::to_string(1 << bits) + ")");
   }
 

@@ -20,6 +20,7 @@ int HexDigitValue(char c) {
 
 // A character as a message shows it: quoted when printable, its byte value otherwise.
 std::string Shown(char c) {
+  if (c == '"') return "a quote";
   if (c >= ' ' && c <= '~') return std::string("\"") + c + '"';
   char text[16];
   std::snprintf(text, sizeof text, "byte 0x%02X",
