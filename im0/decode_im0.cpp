@@ -80,7 +80,8 @@ std::optional<IndexedImage> DecodeIm0(std::span<const std::uint8_t> data, Im0Pro
   const std::int64_t pixels_at = im0::kHeaderBytes + im0::kBytesPerColor * colors;
   const std::int64_t total = im0::DataBytesAtDepth(std::int64_t{width} * height, bits, colors);
   const std::string shape = std::to_string(width) + "x" + std::to_string(height) + " pixels at " +
-                            std::to_string(bits) + " bits with " + std::to_string(colors) +
+                            std::to_string(bits) + (bits == 1 ? " bit with " : " bits with ") +
+                            std::to_string(colors) +
                             (colors == 1 ? " color" : " colors");
   if (data[4] != pixels_at) {
     return Fail(problem, 4,

@@ -124,7 +124,8 @@ std::optional<ViewedImage> ViewText(std::string_view text, const std::wstring& n
   Im0Problem fault;
   std::optional<IndexedImage> image = DecodeIm0(read->bytes, fault);
   if (!image) {
-    const TextPlace place = fault.byte < read->places.size() ? read->places[fault.byte] : read->end;
+    const TextPlace place =
+        fault.byte < read->places.size() ? read->places[fault.byte] : read->end;
     Error(name, DescribePlace(place) + ": " + fault.message);
     return std::nullopt;
   }
