@@ -11,6 +11,7 @@
 #include "image/image_converter.h"
 #include "platform/console.h"
 #include "platform/wide_text.h"
+#include "view_cli/run_view.h"
 
 namespace {
 
@@ -26,9 +27,10 @@ void OutOfMemory() {
 int wmain(int argc, wchar_t* argv[]) {
   std::set_new_handler(OutOfMemory);
   const std::vector<std::wstring> arguments(argv, argv + argc);
-  // `fit` has its own command line, but only as the first word: anywhere else it is an
-  // ordinary word, and the seven commands' rules are untouched.
+  // `fit` and `view` have their own command lines, but only as the first word: anywhere else
+  // they are ordinary words, and the seven commands' rules are untouched.
   if (arguments.size() >= 2 && arguments[1] == L"fit") std::exit(palvex::RunFit(arguments));
+  if (arguments.size() >= 2 && arguments[1] == L"view") std::exit(palvex::RunView(arguments));
   const palvex::ArgumentDecision decision = palvex::HandleArguments(arguments);
   for (const palvex::ConsoleMessage& message : decision.messages) {
     palvex::platform::WriteBytes(message.stream, palvex::platform::EncodeBytes(message.text));

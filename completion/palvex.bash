@@ -2,8 +2,8 @@
 #
 # Follows how palvex reads its command line: options and command words up to the command
 # word, and past "s" or "i" too; after the command word an optional "-o <output>", then the
-# input. "fit" is a command only as the first word, and then has a parser of its own, with
-# its options in any order: see _palvex_fit.
+# input. "fit" and "view" are commands only as the first word, and then have parsers of their
+# own, with their options in any order: see _palvex_fit and _palvex_view.
 # It needs nothing but bash itself.
 
 # Adds the files and folders that start with the current word; with "png", only PNG files
@@ -82,12 +82,55 @@ _palvex_fit() {
   return 0
 }
 
+# "palvex view": its few options anywhere before "--", the PNG it writes after -o, and any
+# file as the input (IM0 text of any kind or a PNG, told apart by content).
+_palvex_view() {
+  local i word wants='' options_end=''
+  for ((i = 2; i < COMP_CWORD; i++)); do
+    word=${COMP_WORDS[i]}
+    if [[ $wants ]]; then
+      [[ $word == = ]] || wants=''
+      continue
+    fi
+    if [[ $options_end ]]; then continue; fi
+    case $word in
+      --help | -h | --version) return 0 ;;
+      --) options_end=yes ;;
+      -o | --output | --scale) wants=$word ;;
+    esac
+  done
+  local option='' prefix=''
+  if [[ $wants ]]; then
+    option=$wants
+    [[ $cur == = ]] && cur=''
+  elif [[ -z $options_end && $cur == --*=* ]]; then
+    option=${cur%%=*}
+    prefix=$option=
+    cur=${cur#*=}
+  fi
+  if [[ $option ]]; then
+    [[ $option == --scale ]] || _palvex_files png
+    ((${#COMPREPLY[@]})) && [[ $prefix ]] && COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
+    return 0
+  fi
+  if [[ -z $options_end && $cur == -* ]]; then
+    _palvex_words '--output --scale --help --version -o -h'
+  else
+    _palvex_files any
+  fi
+  return 0
+}
+
 _palvex() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   COMPREPLY=()
   # "fit" as the first word hands every later word to fit's own parser.
   if ((COMP_CWORD > 1)) && [[ ${COMP_WORDS[1]} == fit ]]; then
     _palvex_fit
+    return 0
+  fi
+  if ((COMP_CWORD > 1)) && [[ ${COMP_WORDS[1]} == view ]]; then
+    _palvex_view
     return 0
   fi
   # palvex refuses more than five words after its name.
@@ -109,7 +152,7 @@ _palvex() {
     if [[ $cur == -* ]]; then
       _palvex_words '--help --version -verbose -v'
     elif ((COMP_CWORD == 1)); then
-      _palvex_words 'fit s i d2p h2p p2d p2h p2c'
+      _palvex_words 'fit view s i d2p h2p p2d p2h p2c'
     else
       _palvex_words 's i d2p h2p p2d p2h p2c'
     fi

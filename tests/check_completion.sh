@@ -40,7 +40,7 @@ all_files='LOGO.PNG|heart.dec|heart.png|icons|my icon.png|notes.txt'
 png_files='LOGO.PNG|heart.png|icons|my icon.png'
 
 # Before the command word: command words, and options for a word that starts with "-".
-check 'd2p|fit|h2p|i|p2c|p2d|p2h|s' palvex ''
+check 'd2p|fit|h2p|i|p2c|p2d|p2h|s|view' palvex ''
 check 'd2p|h2p|i|p2c|p2d|p2h|s' palvex -v ''
 check 'p2c|p2d|p2h' palvex -v p
 check '--help|--version|-v|-verbose' palvex -
@@ -99,6 +99,18 @@ check '' palvex fit -- --s
 check '' palvex fit --help ''
 check '' palvex p2h fit ''
 check "$png_files" palvex s fit p2d ''
+
+# "view" only as the first word; then its options, the PNG that -o writes, any file as input.
+check '--help|--output|--scale|--version|-h|-o' palvex view -
+check "$all_files" palvex view ''
+check "$all_files" palvex view -o out.png --scale 4 ''
+check "$png_files" palvex view -o ''
+check '--output=heart.png' palvex view --output=heart
+check '' palvex view --scale ''
+check 'icons/tick.hex|icons/tick.png' palvex view -- icons/t
+check '' palvex view --help ''
+check '' palvex p2h view ''
+check "$all_files" palvex s view d2p ''
 
 if [ "$failures" -ne 0 ]; then
   exit 1

@@ -1,4 +1,4 @@
-#include "fit_cli/terminal_view.h"
+#include "cli_shared/terminal_view.h"
 
 namespace palvex {
 namespace {

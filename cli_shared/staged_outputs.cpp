@@ -1,4 +1,4 @@
-#include "fit_cli/staged_outputs.h"
+#include "cli_shared/staged_outputs.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,0 +1,82 @@
+#include "view_cli/run_view.h"
+
+#include <optional>
+#include <string>
+
+#include "cli_shared/staged_outputs.h"
+#include "cli_shared/terminal_view.h"
+#include "fit/indexed_rgb.h"
+#include "platform/console.h"
+#include "platform/wide_text.h"
+#include "png/write_indexed_png.h"
+#include "view_cli/enlarged_image.h"
+#include "view_cli/view_arguments.h"
+#include "view_cli/view_description.h"
+#include "view_cli/view_input.h"
+
+namespace palvex {
+namespace {
+
+using platform::Print;
+using platform::Stream;
+
+constexpr int kSuccess = 0;
+constexpr int kFailure = 1;
+
+// The largest side of an enlarged PNG: a bound on its memory (four bytes a pixel while it is
+// built), far beyond what a picture of at most 255x255 pixels needs to be seen.
+constexpr std::int32_t kLargestEnlargedSide = 4096;
+
+std::wstring DisplayName(const std::wstring& path, const wchar_t* stream_name) {
+  return path == L"-" ? std::wstring(stream_name) : path;
+}
+
+}  // namespace
+
+int RunView(const std::vector<std::wstring>& arguments) {
+  const ViewArgumentDecision decision = ParseViewArguments(arguments);
+  if (!decision.out_text.empty()) {
+    platform::WriteBytes(Stream::kOut, platform::EncodeBytes(decision.out_text));
+  }
+  if (!decision.err_text.empty()) {
+    platform::WriteBytes(Stream::kErr, platform::EncodeBytes(decision.err_text));
+  }
+  if (!decision.request) return decision.exit_status;
+  const ViewRequest& request = *decision.request;
+  const std::wstring input_name = DisplayName(request.input_path, L"standard input");
+
+  const std::optional<ViewedImage> viewed = ReadViewInput(request.input_path, input_name);
+  if (!viewed) return kFailure;
+  std::string description = ViewDescription(input_name, *viewed);
+
+  if (!request.output_path) {
+    const std::string picture = TerminalView(fit::ExpandIndexed(viewed->image));
+    platform::WriteBytes(Stream::kOut, description + picture);
+    return kSuccess;
+  }
+
+  const IndexedImage& image = viewed->image;
+  const std::int32_t scale = request.scale;
+  if (image.width * scale > kLargestEnlargedSide || image.height * scale > kLargestEnlargedSide) {
+    Print(Stream::kErr,
+          L"Error... --scale %d makes %dx%d of this %dx%d image: at most %d a side\n", scale,
+          image.width * scale, image.height * scale, image.width, image.height,
+          kLargestEnlargedSide);
+    return kFailure;
+  }
+  const std::wstring& output_path = *request.output_path;
+  const std::wstring output_name = DisplayName(output_path, L"standard output");
+  const PendingOutput output{output_path, output_name, [&image, scale](std::FILE* file) {
+                               return WriteIndexedPng(file, EnlargedImage(image, scale));
+                             }};
+  if (!WriteWholeOrNotAtAll({output})) return kFailure;
+  description += "Output: " + platform::EncodeBytes(output_name) + ", " +
+                 std::to_string(image.width * scale) + "x" +
+                 std::to_string(image.height * scale) + " (" + std::to_string(scale) +
+                 " times)\n";
+  // Standard output may carry the PNG itself; the description then goes beside it.
+  platform::WriteBytes(output_path == L"-" ? Stream::kErr : Stream::kOut, description);
+  return kSuccess;
+}
+
+}  // namespace palvex

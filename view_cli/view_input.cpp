@@ -1,0 +1,184 @@
+#include "view_cli/view_input.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "im0/decode_im0.h"
+#include "im0/encode_im0.h"
+#include "im0/layout.h"
+#include "im0/read_im0_text.h"
+#include "image/open_file.h"
+#include "platform/console.h"
+#include "platform/standard_streams.h"
+#include "platform/wide_text.h"
+#include "png/read_png_rgba.h"
+
+namespace palvex {
+namespace {
+
+using platform::Print;
+using platform::Stream;
+
+constexpr std::array<unsigned char, 8> kPngSignature = {137, 80, 78, 71, 13, 10, 26, 10};
+
+// More than any IM0 text: 255 bytes as a command file take under 3 KiB, and white space
+// between the values is generous at this bound.
+constexpr std::size_t kLargestText = 1 << 20;
+
+void Error(const std::wstring& name, const std::string& what) {
+  Print(Stream::kErr, L"Error... %ls: %ls\n", name.c_str(), platform::DecodeBytes(what).c_str());
+}
+
+// A stream holding the whole PNG from its start: the input itself when it can go back,
+// otherwise (a pipe) a temporary copy of what was read and what follows. Null on failure.
+std::FILE* RewoundPng(std::FILE* input, const std::vector<char>& head) {
+  if (std::fseek(input, 0, SEEK_SET) == 0) return input;
+  std::FILE* copy = std::tmpfile();
+  if (copy == nullptr) return nullptr;
+  std::vector<char> buffer(head);
+  do {
+    if (std::fwrite(buffer.data(), 1, buffer.size(), copy) != buffer.size()) {
+      std::fclose(copy);
+      return nullptr;
+    }
+    buffer.resize(1 << 16);
+    buffer.resize(std::fread(buffer.data(), 1, buffer.size(), input));
+  } while (!buffer.empty());
+  if (std::ferror(input) != 0 || std::fseek(copy, 0, SEEK_SET) != 0) {
+    std::fclose(copy);
+    return nullptr;
+  }
+  return copy;
+}
+
+std::string PngKind(std::uint8_t color_type) {
+  switch (color_type) {
+    case 0: return "grey";
+    case 2: return "RGB";
+    case 3: return "palette";
+    case 4: return "grey and alpha";
+    default: return "RGBA";
+  }
+}
+
+// The PNG as p2h converts it: its indexed image, the palette reduced to the colours in use.
+std::optional<ViewedImage> ViewPng(std::FILE* file, const std::wstring& name) {
+  PngSource source;
+  if (!ReadPngRgba(file, name.c_str(), source)) {
+    Print(Stream::kErr, L"Error... Failed to read %ls\n", name.c_str());
+    return std::nullopt;
+  }
+  const std::string kind = PngKind(source.color_type) + " PNG";
+  if (source.color_type != 2 && source.color_type != 3) {
+    Error(name, (kind.starts_with('R') ? "an " : "a ") + kind + ", which the conversion commands do not take (RGB and palette " +
+                    "PNGs only; palvex fit takes any)");
+    return std::nullopt;
+  }
+  if (!source.indexed_available) {
+    Error(name, std::to_string(source.pixels.width) + "x" +
+                    std::to_string(source.pixels.height) + " pixels, larger than IM0 allows (" +
+                    std::to_string(im0::kMaxSide) + "x" + std::to_string(im0::kMaxSide) + ")");
+    return std::nullopt;
+  }
+  IndexedImage& image = source.indexed;
+  const auto colors_used = std::count(image.used.begin(), image.used.end(), 1);
+  if (colors_used > 256) {
+    Error(name, std::to_string(colors_used) + " colors, more than IM0 holds (256)");
+    return std::nullopt;
+  }
+  const std::optional<Im0Data> data = EncodeIm0(image);  // reduces the palette in place
+  if (!data) {
+    Error(name, "no IM0 data can be made of it");
+    return std::nullopt;
+  }
+  return ViewedImage{std::move(image), static_cast<std::int64_t>(data->size()),
+                     kind + ", as p2h converts it"};
+}
+
+std::string TextKind(TextFormat format) {
+  switch (format) {
+    case TextFormat::kDecimal: return "decimal IM0 text";
+    case TextFormat::kHexadecimal: return "hexadecimal IM0 text";
+    case TextFormat::kCommandFile: return "command file";
+  }
+  return {};
+}
+
+std::optional<ViewedImage> ViewText(std::string_view text, const std::wstring& name) {
+  const std::optional<TextFormat> format = DetectIm0Text(text);
+  if (!format) {
+    Error(name, text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos
+                    ? "empty"
+                    : "neither IM0 text (decimal, hexadecimal or a command file) nor a PNG");
+    return std::nullopt;
+  }
+  std::string problem;
+  const std::optional<Im0TextBytes> read = ReadIm0Text(text, *format, problem);
+  if (!read) {
+    Error(name, problem);
+    return std::nullopt;
+  }
+  Im0Problem fault;
+  std::optional<IndexedImage> image = DecodeIm0(read->bytes, fault);
+  if (!image) {
+    const TextPlace place =
+        fault.byte < read->places.size() ? read->places[fault.byte] : read->end;
+    Error(name, DescribePlace(place) + ": " + fault.message);
+    return std::nullopt;
+  }
+  return ViewedImage{std::move(*image), static_cast<std::int64_t>(read->bytes.size()),
+                     TextKind(*format)};
+}
+
+}  // namespace
+
+std::optional<ViewedImage> ReadViewInput(const std::wstring& path, const std::wstring& name) {
+  const bool from_stdin = path == L"-";
+  std::FILE* file = from_stdin ? platform::BinaryStandardInput() : OpenFile(path.c_str(), L"rb");
+  if (file == nullptr) {
+    Print(Stream::kErr, L"Error... File %ls cannot be opened\n", name.c_str());
+    return std::nullopt;
+  }
+  const auto close = [&](std::FILE* stream) {
+    if (stream != nullptr && !(from_stdin && stream == file)) std::fclose(stream);
+  };
+
+  std::vector<char> head(kPngSignature.size());
+  head.resize(std::fread(head.data(), 1, head.size(), file));
+  if (head.size() == kPngSignature.size() &&
+      std::memcmp(head.data(), kPngSignature.data(), head.size()) == 0) {
+    std::FILE* png = RewoundPng(file, head);
+    if (png == nullptr) {
+      Print(Stream::kErr, L"Error... Failed to read %ls\n", name.c_str());
+      close(file);
+      return std::nullopt;
+    }
+    std::optional<ViewedImage> viewed = ViewPng(png, name);
+    if (png != file) close(png);
+    close(file);
+    return viewed;
+  }
+
+  std::string text(head.begin(), head.end());
+  std::array<char, 4096> buffer;
+  for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) {
+    text.append(buffer.data(), got);
+    if (text.size() > kLargestText) {
+      close(file);
+      Error(name, "larger than any IM0 text (over 1 MiB), and not a PNG");
+      return std::nullopt;
+    }
+  }
+  const bool failed = std::ferror(file) != 0;
+  close(file);
+  if (failed) {
+    Print(Stream::kErr, L"Error... Failed to read %ls\n", name.c_str());
+    return std::nullopt;
+  }
+  return ViewText(text, name);
+}
+
+}  // namespace palvex
