@@ -24,7 +24,8 @@ Route RouteOf(const std::wstring& path) {
 }
 
 // A name for the temporary beside `target`: in the same folder, so that the final rename
-// stays within one file system. The number only has to differ between tries; CreateNewFile
+// stays within one file system, and short, so that a target whose name is as long as the
+// folder allows still gets one. The number only has to differ between tries; CreateNewFile
 // refuses any name already taken.
 std::wstring TemporaryName(const std::wstring& target, std::uint64_t attempt) {
   static const std::uint64_t seed = static_cast<std::uint64_t>(
@@ -33,7 +34,7 @@ std::wstring TemporaryName(const std::wstring& target, std::uint64_t attempt) {
   mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
   mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
   mixed ^= mixed >> 31;
-  std::wstring name = target + L".palvex-";
+  std::wstring name = platform::FolderOf(target) + L".palvex-";
   for (int shift = 28; shift >= 0; shift -= 4) {
     name.push_back(L"0123456789abcdef"[(mixed >> shift) & 15]);
   }

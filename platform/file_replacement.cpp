@@ -40,4 +40,9 @@ bool RenameOver(const wchar_t* from, const wchar_t* to) {
 
 bool RemoveFile(const wchar_t* path) { return unlink(EncodeBytes(path).c_str()) == 0; }
 
+std::wstring FolderOf(const std::wstring& path) {
+  const std::size_t separator = path.rfind(L'/');
+  return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
+
 }  // namespace palvex::platform

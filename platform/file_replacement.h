@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace palvex::platform {
 
@@ -26,5 +27,9 @@ std::FILE* CreateNewFile(const wchar_t* path);
 bool RenameOver(const wchar_t* from, const wchar_t* to);
 
 bool RemoveFile(const wchar_t* path);
+
+// The folder part of `path` with its last separator, or "" for a name alone: where a file
+// meant to replace `path` by a rename must be made.
+std::wstring FolderOf(const std::wstring& path);
 
 }  // namespace palvex::platform

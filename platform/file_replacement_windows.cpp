@@ -58,4 +58,10 @@ bool RenameOver(const wchar_t* from, const wchar_t* to) {
 
 bool RemoveFile(const wchar_t* path) { return DeleteFileW(path) != 0; }
 
+std::wstring FolderOf(const std::wstring& path) {
+  // Either slash, or the colon of a drive-relative name ("C:out.txt").
+  const std::size_t separator = path.find_last_of(L"/\\:");
+  return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
+
 }  // namespace palvex::platform

@@ -1244,6 +1244,22 @@ TEST(FitCommand, OutputsAreWrittenWholeOrNotAtAll) {
 }
 
 #ifndef _WIN32
+// A file name as long as the folder allows (255 bytes on common file systems) is written
+// as it would be without staging: the temporary's name must not be longer than its target's.
+// Not on Windows, where the test folder's path and such a name pass its 260-character bound.
+TEST(FitCommand, ATargetWithTheLongestNameIsWritten) {
+  TempDir work;
+  WritePngFixture(work.File("in.png"), SmallRgba());
+  const std::string name = std::string(251, 'a') + ".hex";
+  const ProcessResult result =
+      RunPalvex({"fit", "-q", "--format", "hex", "-o", name, "in.png"}, work.path().string());
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const std::map<std::string, std::string> files = FilesIn(work);
+  EXPECT_EQ(files.size(), 2u);
+  EXPECT_TRUE(files.contains(name));
+}
+
 // A target that is not a regular file is written into, never replaced: a device stays a
 // device, and a link stays a link to the file it names, which receives the output.
 TEST(FitCommand, OutputsThatAreNotFilesAreWrittenIntoNotReplaced) {
