@@ -1,22 +1,14 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "cli_shared/command_decision.h"
 #include "fit_cli/fit_request.h"
 
 namespace palvex {
 
-// What the command line of `palvex fit` asks for: a fit to run, or text to print (help and
-// version on standard output, an error and the hint on standard error) and a status to end
-// with.
-struct FitArgumentDecision {
-  std::optional<FitRequest> request;
-  std::wstring out_text;
-  std::wstring err_text;
-  int exit_status = 0;
-};
+using FitArgumentDecision = CommandDecision<FitRequest>;
 
 // `arguments` is the whole argument vector: entry 0 the program's name, entry 1 "fit".
 // Prints nothing itself.

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cli_shared/command_decision.h"
+
 namespace palvex {
 
 // Everything the command line of `palvex view` settled. Paths are "-" for the standard streams.
@@ -13,15 +15,7 @@ struct ViewRequest {
   int scale = 8;
 };
 
-// What the command line of `palvex view` asks for: a view to show, or text to print (help and
-// version on standard output, an error and the hint on standard error) and a status to end
-// with.
-struct ViewArgumentDecision {
-  std::optional<ViewRequest> request;
-  std::wstring out_text;
-  std::wstring err_text;
-  int exit_status = 0;
-};
+using ViewArgumentDecision = CommandDecision<ViewRequest>;
 
 // `arguments` is the whole argument vector: entry 0 the program's name, entry 1 "view".
 // Prints nothing itself.

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/wide_text.h"
+
+namespace palvex {
+
+// What the command line of `palvex fit` or `palvex view` asks for: a request to run, or text
+// to print (help and version on standard output, an error and the hint on standard error) and
+// a status to end with.
+template <class Request>
+struct CommandDecision {
+  std::optional<Request> request;
+  std::wstring out_text;
+  std::wstring err_text;
+  int exit_status = 0;
+};
+
+// Refuses the command line: the message (bytes, as the scan gives them) and a hint at the
+// command's help, status 1. `command` is as in messages: "palvex fit".
+template <class Request>
+CommandDecision<Request> RefuseCommand(std::string_view command, std::string_view message) {
+  CommandDecision<Request> decision;
+  decision.err_text = L"Error... " + platform::DecodeBytes(message) + L"\nUse " +
+                      platform::DecodeBytes(command) + L" --help for detailed information\n";
+  decision.exit_status = 1;
+  return decision;
+}
+
+// Answers with text on standard output (help, version), status 0.
+template <class Request>
+CommandDecision<Request> AnswerCommand(std::wstring text) {
+  CommandDecision<Request> decision;
+  decision.out_text = std::move(text);
+  return decision;
+}
+
+}  // namespace palvex

@@ -1,0 +1,135 @@
+#include "cli_shared/option_scan.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "platform/wide_text.h"
+
+namespace palvex {
+namespace {
+
+// Reads one command line into `given`; an empty message means success.
+class Scanner {
+ public:
+  Scanner(std::span<const OptionSpec> options, std::string_view command, ScannedOptions& given)
+      : options_(options), command_(command), given_(given) {
+    given_.values.resize(options.size());
+  }
+
+  std::string Scan(const std::vector<std::string>& entries) {
+    bool options_ended = false;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const std::string& entry = entries[i];
+      // The value of `option` from the next entry.
+      const auto next_value = [&](std::size_t option, std::string& value) -> std::string {
+        const std::string name(options_[option].long_name);
+        if (i + 1 >= entries.size()) return name + " needs a value";
+        const std::string& next = entries[i + 1];
+        if (next.starts_with('-') && next != "-") {
+          return name + " is followed by " + next + ", which is not taken as its value (write " +
+                 name + "=" + next + " if it is)";
+        }
+        value = next;
+        ++i;
+        return {};
+      };
+
+      if (options_ended || entry == "-" || !entry.starts_with('-')) {
+        if (given_.input) {
+          return std::string(command_) + " takes one input file: " + entry + " is one too many";
+        }
+        given_.input = entry;
+      } else if (entry == "--") {
+        options_ended = true;
+      } else if (entry.starts_with("--")) {
+        const std::size_t equals = entry.find('=');
+        const std::string_view name = std::string_view(entry).substr(0, equals);
+        const std::size_t option = FindLong(name);
+        if (option == options_.size()) return UnknownOption(entry);
+        std::string value;
+        if (equals != std::string::npos) {
+          if (!options_[option].takes_value) {
+            return std::string(name) + " takes no value: " + entry;
+          }
+          value = entry.substr(equals + 1);
+        } else if (options_[option].takes_value) {
+          if (std::string problem = next_value(option, value); !problem.empty()) return problem;
+        }
+        if (std::string problem = Record(option, std::move(value)); !problem.empty()) {
+          return problem;
+        }
+      } else {
+        // Short options, bundled: flags, then at most one that takes the rest as its value.
+        for (std::size_t at = 1; at < entry.size(); ++at) {
+          const std::size_t option = FindShort(entry[at]);
+          if (option == options_.size()) return UnknownOption(entry);
+          std::string value;
+          const bool takes_value = options_[option].takes_value;
+          if (takes_value && at + 1 < entry.size()) {
+            value = entry.substr(at + 1);
+          } else if (takes_value) {
+            if (std::string problem = next_value(option, value); !problem.empty()) return problem;
+          }
+          if (std::string problem = Record(option, std::move(value)); !problem.empty()) {
+            return problem;
+          }
+          if (takes_value) break;
+        }
+      }
+    }
+    return {};
+  }
+
+ private:
+  // The option's place in the table; the table's size when there is none.
+  std::size_t FindLong(std::string_view name) const {
+    for (std::size_t option = 0; option < options_.size(); ++option) {
+      if (options_[option].long_name == name) return option;
+    }
+    return options_.size();
+  }
+
+  std::size_t FindShort(char name) const {
+    for (std::size_t option = 0; option < options_.size(); ++option) {
+      if (options_[option].short_name == name) return option;
+    }
+    return options_.size();
+  }
+
+  std::string UnknownOption(std::string_view entry) const {
+    return std::string(entry) + " is not an option of " + std::string(command_);
+  }
+
+  // Records one option; an empty message means success. A value option given twice is
+  // refused, since only one of its values could count; a flag may repeat.
+  std::string Record(std::size_t option, std::string value) {
+    const std::string name(options_[option].long_name);
+    if (!options_[option].takes_value) {
+      given_.values[option].emplace();
+      return {};
+    }
+    if (given_.values[option]) return name + " is given more than once";
+    if (value.empty()) return name + " is empty";
+    given_.values[option] = std::move(value);
+    return {};
+  }
+
+  std::span<const OptionSpec> options_;
+  std::string_view command_;
+  ScannedOptions& given_;
+};
+
+}  // namespace
+
+ScannedOptions ScanOptions(const std::vector<std::wstring>& arguments,
+                           std::span<const OptionSpec> options, std::string_view command) {
+  std::vector<std::string> entries;
+  for (std::size_t i = 2; i < arguments.size(); ++i) {
+    entries.push_back(platform::EncodeBytes(arguments[i]));
+  }
+  ScannedOptions given;
+  given.refusal = Scanner(options, command, given).Scan(entries);
+  return given;
+}
+
+}  // namespace palvex
