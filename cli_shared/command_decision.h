@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/console.h"
 #include "platform/wide_text.h"
 
 namespace palvex {
@@ -29,6 +30,20 @@ CommandDecision<Request> RefuseCommand(std::string_view command, std::string_vie
                       platform::DecodeBytes(command) + L" --help for detailed information\n";
   decision.exit_status = 1;
   return decision;
+}
+
+// Prints what the decision says (help or version on standard output, a refusal on standard
+// error) and returns the request to run, or nullptr when the command ends here with
+// decision.exit_status.
+template <class Request>
+const Request* TellDecision(const CommandDecision<Request>& decision) {
+  if (!decision.out_text.empty()) {
+    platform::WriteBytes(platform::Stream::kOut, platform::EncodeBytes(decision.out_text));
+  }
+  if (!decision.err_text.empty()) {
+    platform::WriteBytes(platform::Stream::kErr, platform::EncodeBytes(decision.err_text));
+  }
+  return decision.request ? &*decision.request : nullptr;
 }
 
 // Answers with text on standard output (help, version), status 0.

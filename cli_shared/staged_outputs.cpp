@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "cli_shared/standard_stream_path.h"
 #include "image/open_file.h"
 #include "platform/console.h"
 #include "platform/file_replacement.h"
@@ -18,7 +19,7 @@ using platform::Stream;
 enum class Route { kStaged, kDirect, kStandardOutput };
 
 Route RouteOf(const std::wstring& path) {
-  if (path == L"-") return Route::kStandardOutput;
+  if (IsStandardStream(path)) return Route::kStandardOutput;
   return platform::KindOfPath(path.c_str()) == platform::PathKind::kOther ? Route::kDirect
                                                                           : Route::kStaged;
 }

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "cli/exit_status.h"
+#include "cli_shared/command_decision.h"
+#include "cli_shared/staged_outputs.h"
+#include "cli_shared/standard_stream_path.h"
+#include "cli_shared/terminal_view.h"
 #include "fit/indexed_rgb.h"
 #include "fit_cli/fit_arguments.h"
 #include "fit_cli/fit_source.h"
 #include "fit_cli/preview_image.h"
-#include "cli_shared/staged_outputs.h"
-#include "cli_shared/terminal_view.h"
 #include "im0/image_text.h"
 #include "image/open_file.h"
 #include "platform/console.h"
@@ -28,11 +30,6 @@ namespace {
 using platform::Print;
 using platform::Stream;
 
-bool IsStandardStream(const std::wstring& path) { return path == L"-"; }
-
-std::wstring DisplayName(const std::wstring& path, const wchar_t* stream_name) {
-  return IsStandardStream(path) ? std::wstring(stream_name) : path;
-}
 
 // Reads the input PNG from its file or from standard input, reduced to the working size but
 // never below the size asked for.
@@ -84,14 +81,9 @@ bool WriteOutputs(const FitRequest& request, IndexedImage& image, const std::wst
 
 int RunFit(const std::vector<std::wstring>& arguments) {
   const FitArgumentDecision decision = ParseFitArguments(arguments);
-  if (!decision.out_text.empty()) {
-    platform::WriteBytes(Stream::kOut, platform::EncodeBytes(decision.out_text));
-  }
-  if (!decision.err_text.empty()) {
-    platform::WriteBytes(Stream::kErr, platform::EncodeBytes(decision.err_text));
-  }
-  if (!decision.request) return decision.exit_status;
-  const FitRequest& request = *decision.request;
+  const FitRequest* const asked = TellDecision(decision);
+  if (asked == nullptr) return decision.exit_status;
+  const FitRequest& request = *asked;
   const std::wstring input_name = DisplayName(request.input_path, L"standard input");
   const std::wstring output_name = DisplayName(request.output_path, L"standard output");
 

@@ -3,20 +3,14 @@
 #include <array>
 #include <cstdio>
 
+#include "im0/text_characters.h"
+
 namespace palvex {
 namespace {
 
-// The white space of the C locale.
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using im0::HexDigitValue;
+using im0::IsDigit;
+using im0::IsSpace;
 
 // A character as a message shows it: quoted when printable, its byte value otherwise.
 std::string Shown(char c) {

@@ -2,22 +2,12 @@
 
 #include <limits>
 
+#include "im0/text_characters.h"
+
 namespace palvex {
-namespace {
-
-// The white space of the C locale.
-bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-
-int HexDigitValue(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
+using im0::HexDigitValue;
+using im0::IsDigit;
+using im0::IsSpace;
 
 std::int32_t TextValueReader::ReadValue() {
   if (exhausted_) return 0;

@@ -3,7 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "cli/exit_status.h"
+#include "cli_shared/command_decision.h"
 #include "cli_shared/staged_outputs.h"
+#include "cli_shared/standard_stream_path.h"
 #include "cli_shared/terminal_view.h"
 #include "fit/indexed_rgb.h"
 #include "platform/console.h"
@@ -20,29 +23,17 @@ namespace {
 using platform::Print;
 using platform::Stream;
 
-constexpr int kSuccess = 0;
-constexpr int kFailure = 1;
-
 // The largest side of an enlarged PNG: a bound on its memory (four bytes a pixel while it is
 // built), far beyond what a picture of at most 255x255 pixels needs to be seen.
 constexpr std::int32_t kLargestEnlargedSide = 4096;
-
-std::wstring DisplayName(const std::wstring& path, const wchar_t* stream_name) {
-  return path == L"-" ? std::wstring(stream_name) : path;
-}
 
 }  // namespace
 
 int RunView(const std::vector<std::wstring>& arguments) {
   const ViewArgumentDecision decision = ParseViewArguments(arguments);
-  if (!decision.out_text.empty()) {
-    platform::WriteBytes(Stream::kOut, platform::EncodeBytes(decision.out_text));
-  }
-  if (!decision.err_text.empty()) {
-    platform::WriteBytes(Stream::kErr, platform::EncodeBytes(decision.err_text));
-  }
-  if (!decision.request) return decision.exit_status;
-  const ViewRequest& request = *decision.request;
+  const ViewRequest* const asked = TellDecision(decision);
+  if (asked == nullptr) return decision.exit_status;
+  const ViewRequest& request = *asked;
   const std::wstring input_name = DisplayName(request.input_path, L"standard input");
 
   const std::optional<ViewedImage> viewed = ReadViewInput(request.input_path, input_name);
@@ -75,7 +66,7 @@ int RunView(const std::vector<std::wstring>& arguments) {
                  std::to_string(image.height * scale) + " (" + std::to_string(scale) +
                  " times)\n";
   // Standard output may carry the PNG itself; the description then goes beside it.
-  platform::WriteBytes(output_path == L"-" ? Stream::kErr : Stream::kOut, description);
+  platform::WriteBytes(IsStandardStream(output_path) ? Stream::kErr : Stream::kOut, description);
   return kSuccess;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli_shared/standard_stream_path.h"
 #include "im0/decode_im0.h"
 #include "im0/encode_im0.h"
 #include "im0/layout.h"
@@ -136,7 +137,7 @@ std::optional<ViewedImage> ViewText(std::string_view text, const std::wstring& n
 }  // namespace
 
 std::optional<ViewedImage> ReadViewInput(const std::wstring& path, const std::wstring& name) {
-  const bool from_stdin = path == L"-";
+  const bool from_stdin = IsStandardStream(path);
   std::FILE* file = from_stdin ? platform::BinaryStandardInput() : OpenFile(path.c_str(), L"rb");
   if (file == nullptr) {
     Print(Stream::kErr, L"Error... File %ls cannot be opened\n", name.c_str());
