@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "cli_shared/option_scan.h"
 #include "platform/console.h"
 #include "platform/wide_text.h"
 
@@ -52,6 +56,26 @@ CommandDecision<Request> AnswerCommand(std::wstring text) {
   CommandDecision<Request> decision;
   decision.out_text = std::move(text);
   return decision;
+}
+
+// A command line decided: scanned against `options`, then help and version answered (the
+// options at `help` and `version`) whatever else the values say, else the values turned into
+// a request by `settle(given, request)`, which returns a refusal or an empty message.
+template <class Request, class Settle>
+CommandDecision<Request> DecideCommand(const std::vector<std::wstring>& arguments,
+                                       std::span<const OptionSpec> options,
+                                       std::string_view command, std::size_t help,
+                                       std::size_t version, std::wstring_view help_text,
+                                       std::wstring (*version_text)(), Settle settle) {
+  const ScannedOptions given = ScanOptions(arguments, options, command);
+  if (!given.refusal.empty()) return RefuseCommand<Request>(command, given.refusal);
+  if (given.values[help]) return AnswerCommand<Request>(std::wstring(help_text));
+  if (given.values[version]) return AnswerCommand<Request>(version_text());
+  Request request;
+  if (const std::string problem = settle(given, request); !problem.empty()) {
+    return RefuseCommand<Request>(command, problem);
+  }
+  return CommandDecision<Request>{std::move(request), {}, {}, 0};
 }
 
 }  // namespace palvex

@@ -148,17 +148,8 @@ std::string Settle(const ScannedOptions& given, FitRequest& request) {
 }  // namespace
 
 FitArgumentDecision ParseFitArguments(const std::vector<std::wstring>& arguments) {
-  const ScannedOptions given = ScanOptions(arguments, kOptions, kCommand);
-  if (!given.refusal.empty()) return RefuseCommand<FitRequest>(kCommand, given.refusal);
-  // Help and version answer whatever else the values say.
-  if (given.values[kHelp]) return AnswerCommand<FitRequest>(std::wstring(kFitHelpText));
-  if (given.values[kVersion]) return AnswerCommand<FitRequest>(VersionText());
-
-  FitRequest request;
-  if (const std::string problem = Settle(given, request); !problem.empty()) {
-    return RefuseCommand<FitRequest>(kCommand, problem);
-  }
-  return FitArgumentDecision{std::move(request), {}, {}, 0};
+  return DecideCommand<FitRequest>(arguments, kOptions, kCommand, kHelp, kVersion, kFitHelpText,
+                                   VersionText, Settle);
 }
 
 }  // namespace palvex

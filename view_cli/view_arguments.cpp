@@ -53,17 +53,8 @@ std::string Settle(const ScannedOptions& given, ViewRequest& request) {
 }  // namespace
 
 ViewArgumentDecision ParseViewArguments(const std::vector<std::wstring>& arguments) {
-  const ScannedOptions given = ScanOptions(arguments, kOptions, kCommand);
-  if (!given.refusal.empty()) return RefuseCommand<ViewRequest>(kCommand, given.refusal);
-  // Help and version answer whatever else the values say.
-  if (given.values[kHelp]) return AnswerCommand<ViewRequest>(std::wstring(kViewHelpText));
-  if (given.values[kVersion]) return AnswerCommand<ViewRequest>(VersionText());
-
-  ViewRequest request;
-  if (const std::string problem = Settle(given, request); !problem.empty()) {
-    return RefuseCommand<ViewRequest>(kCommand, problem);
-  }
-  return ViewArgumentDecision{std::move(request), {}, {}, 0};
+  return DecideCommand<ViewRequest>(arguments, kOptions, kCommand, kHelp, kVersion,
+                                    kViewHelpText, VersionText, Settle);
 }
 
 }  // namespace palvex
