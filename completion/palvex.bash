@@ -35,10 +35,13 @@ _palvex_fit_values() {
   esac
 }
 
-# "palvex fit": options anywhere before "--", a value after those that take one (also as
-# --opt=value), and a PNG file as the input.
-_palvex_fit() {
-  local i word wants='' options_end=''
+# Reads the words before the cursor as fit's and view's own parsers do. Sets the caller's
+# `options_end` once "--" has come, and `option` when the word under the cursor is the value of
+# one of the options named in $1 (`prefix` then holds "--opt=" of an unsplit "--opt=value",
+# which the completions keep in front, and `cur` the value alone). Fails after --help, -h or
+# --version, which leave nothing to complete.
+_palvex_scan_options() {
+  local takes_value=" $1 " i word wants=''
   for ((i = 2; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     if [[ $wants ]]; then
@@ -48,15 +51,11 @@ _palvex_fit() {
     fi
     if [[ $options_end ]]; then continue; fi
     case $word in
-      --help | -h | --version) return 0 ;;
+      --help | -h | --version) return 1 ;;
       --) options_end=yes ;;
-      -o | --output | --format | --budget | --size | --colors | --background | --dither | \
-        --preview) wants=$word ;;
+      *) [[ $takes_value == *" $word "* ]] && wants=$word ;;
     esac
   done
-  # The option whose value is under the cursor, if any. A word "--opt=value" that bash did not
-  # split is replaced whole, so its completions keep the "--opt=" in front.
-  local option='' prefix=''
   if [[ $wants ]]; then
     option=$wants
     [[ $cur == = ]] && cur=''
@@ -65,6 +64,15 @@ _palvex_fit() {
     prefix=$option=
     cur=${cur#*=}
   fi
+  return 0
+}
+
+# "palvex fit": options anywhere before "--", a value after those that take one (also as
+# --opt=value), and a PNG file as the input.
+_palvex_fit() {
+  local option='' prefix='' options_end=''
+  local takes_value='-o --output --format --budget --size --colors --background --dither --preview'
+  _palvex_scan_options "$takes_value" || return 0
   if [[ $option ]]; then
     case $option in
       -o | --output | --preview) _palvex_files any ;;
@@ -85,29 +93,8 @@ _palvex_fit() {
 # "palvex view": its few options anywhere before "--", the PNG it writes after -o, and any
 # file as the input (IM0 text of any kind or a PNG, told apart by content).
 _palvex_view() {
-  local i word wants='' options_end=''
-  for ((i = 2; i < COMP_CWORD; i++)); do
-    word=${COMP_WORDS[i]}
-    if [[ $wants ]]; then
-      [[ $word == = ]] || wants=''
-      continue
-    fi
-    if [[ $options_end ]]; then continue; fi
-    case $word in
-      --help | -h | --version) return 0 ;;
-      --) options_end=yes ;;
-      -o | --output | --scale) wants=$word ;;
-    esac
-  done
-  local option='' prefix=''
-  if [[ $wants ]]; then
-    option=$wants
-    [[ $cur == = ]] && cur=''
-  elif [[ -z $options_end && $cur == --*=* ]]; then
-    option=${cur%%=*}
-    prefix=$option=
-    cur=${cur#*=}
-  fi
+  local option='' prefix='' options_end=''
+  _palvex_scan_options '-o --output --scale' || return 0
   if [[ $option ]]; then
     [[ $option == --scale ]] || _palvex_files png
     ((${#COMPREPLY[@]})) && [[ $prefix ]] && COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
