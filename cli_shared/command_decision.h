@@ -61,13 +61,15 @@ CommandDecision<Request> AnswerCommand(std::wstring text) {
 // A command line decided: scanned against `options`, then help and version answered (the
 // options at `help` and `version`) whatever else the values say, else the values turned into
 // a request by `settle(given, request)`, which returns a refusal or an empty message.
+// `many_inputs` lets the line name more than one input (see ScanOptions).
 template <class Request, class Settle>
 CommandDecision<Request> DecideCommand(const std::vector<std::wstring>& arguments,
                                        std::span<const OptionSpec> options,
                                        std::string_view command, std::size_t help,
                                        std::size_t version, std::wstring_view help_text,
-                                       std::wstring (*version_text)(), Settle settle) {
-  const ScannedOptions given = ScanOptions(arguments, options, command);
+                                       std::wstring (*version_text)(), Settle settle,
+                                       bool many_inputs = false) {
+  const ScannedOptions given = ScanOptions(arguments, options, command, many_inputs);
   if (!given.refusal.empty()) return RefuseCommand<Request>(command, given.refusal);
   if (given.values[help]) return AnswerCommand<Request>(std::wstring(help_text));
   if (given.values[version]) return AnswerCommand<Request>(version_text());

@@ -11,8 +11,9 @@ namespace {
 // Reads one command line into `given`; an empty message means success.
 class Scanner {
  public:
-  Scanner(std::span<const OptionSpec> options, std::string_view command, ScannedOptions& given)
-      : options_(options), command_(command), given_(given) {
+  Scanner(std::span<const OptionSpec> options, std::string_view command, bool many_inputs,
+          ScannedOptions& given)
+      : options_(options), command_(command), many_inputs_(many_inputs), given_(given) {
     given_.values.resize(options.size());
   }
 
@@ -35,10 +36,11 @@ class Scanner {
       };
 
       if (options_ended || entry == "-" || !entry.starts_with('-')) {
-        if (given_.input) {
+        if (given_.input && !many_inputs_) {
           return std::string(command_) + " takes one input file: " + entry + " is one too many";
         }
-        given_.input = entry;
+        if (!given_.input) given_.input = entry;
+        given_.inputs.push_back(entry);
       } else if (entry == "--") {
         options_ended = true;
       } else if (entry.starts_with("--")) {
@@ -116,19 +118,21 @@ class Scanner {
 
   std::span<const OptionSpec> options_;
   std::string_view command_;
+  bool many_inputs_;
   ScannedOptions& given_;
 };
 
 }  // namespace
 
 ScannedOptions ScanOptions(const std::vector<std::wstring>& arguments,
-                           std::span<const OptionSpec> options, std::string_view command) {
+                           std::span<const OptionSpec> options, std::string_view command,
+                           bool many_inputs) {
   std::vector<std::string> entries;
   for (std::size_t i = 2; i < arguments.size(); ++i) {
     entries.push_back(platform::EncodeBytes(arguments[i]));
   }
   ScannedOptions given;
-  given.refusal = Scanner(options, command, given).Scan(entries);
+  given.refusal = Scanner(options, command, many_inputs, given).Scan(entries);
   return given;
 }
 

@@ -19,18 +19,20 @@ struct OptionSpec {
 // losslessly whatever they hold.
 struct ScannedOptions {
   std::vector<std::optional<std::string>> values;  // by the table's order; a given flag holds ""
-  std::optional<std::string> input;
+  std::optional<std::string> input;  // the first input
+  std::vector<std::string> inputs;   // every input, in order, when many are allowed
   std::string refusal;  // the first problem found, without "Error... "; empty: none
 };
 
 // Reads the entries after the command GNU style: "--name value", "--name=value", "-o value",
 // "-ovalue", short flags bundled ("-qo value"), "--" ending the options, and "-" alone an
-// operand (standard input or output). One input only; a value option given twice, an empty
+// operand (standard input or output). One input only unless `many_inputs`; a value option given twice, an empty
 // value, a flag given a value and an unknown option are refused, and so is a value in its own
 // entry that looks like an option: "--colors -q" is far likelier a forgotten value than colors
 // named "-q". `arguments` is the whole argument vector (entry 0 the program's name, entry 1
 // the command); `command` names it in messages: "palvex fit".
 ScannedOptions ScanOptions(const std::vector<std::wstring>& arguments,
-                           std::span<const OptionSpec> options, std::string_view command);
+                           std::span<const OptionSpec> options, std::string_view command,
+                           bool many_inputs = false);
 
 }  // namespace palvex

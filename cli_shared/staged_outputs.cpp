@@ -1,5 +1,6 @@
 #include "cli_shared/staged_outputs.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -43,7 +44,8 @@ std::wstring TemporaryName(const std::wstring& target, std::uint64_t attempt) {
 }
 
 std::FILE* CreateTemporary(const std::wstring& target, std::wstring& temporary) {
-  static std::uint64_t attempts = 0;
+  // Shared by the threads of a batch, each staging its own files.
+  static std::atomic<std::uint64_t> attempts = 0;
   for (int tries = 0; tries < 16; ++tries) {
     temporary = TemporaryName(target, attempts++);
     if (std::FILE* file = platform::CreateNewFile(temporary.c_str())) return file;

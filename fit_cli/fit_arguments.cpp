@@ -23,7 +23,7 @@ constexpr std::string_view kCommand = "palvex fit";
 
 enum Option {
   kOutput, kFormat, kBudget, kSize, kColors, kBackground, kDither, kPreview,
-  kShow, kQuiet, kHelp, kVersion,
+  kShow, kQuiet, kHelp, kVersion, kRecursive, kJobs, kJson,
   kOptionCount
 };
 
@@ -33,7 +33,11 @@ constexpr std::array<OptionSpec, kOptionCount> kOptions = {{
     {"--size", 0, true}, {"--colors", 0, true}, {"--background", 0, true},
     {"--dither", 0, true}, {"--preview", 0, true}, {"--show", 0, false},
     {"--quiet", 'q', false}, {"--help", 'h', false}, {"--version", 0, false},
+    {"--recursive", 'r', false}, {"--jobs", 'j', true}, {"--json", 0, true},
 }};
+
+// Threads beyond this buy nothing on any machine a batch of icons meets.
+constexpr std::int64_t kMaxJobs = 256;
 
 // A whole decimal number, nothing before or after it.
 std::optional<std::int64_t> ParseNumber(std::string_view text) {
@@ -126,22 +130,52 @@ std::string Settle(const ScannedOptions& given, FitRequest& request) {
     return "--dither " + dither + " is not one of none, diffusion";
   }
 
+  if (options[kJobs]) {
+    const std::string& jobs = *options[kJobs];
+    const auto value = ParseNumber(jobs);
+    if (!value) return "--jobs " + jobs + " is not a whole number";
+    if (*value < 1 || *value > kMaxJobs) {
+      return "--jobs " + jobs + " is not between 1 and " + std::to_string(kMaxJobs);
+    }
+    request.jobs = static_cast<int>(*value);
+  }
+
   if (!given.input || given.input->empty()) return "Input file is not specified";
-  request.input_path = DecodeBytes(*given.input);
+  bool standard_input = false;
+  for (const std::string& input : given.inputs) {
+    if (input.empty()) return "Input file is not specified";
+    // Standard input holds one file.
+    if (input == "-" && std::exchange(standard_input, true)) {
+      return "- (standard input) is given more than once";
+    }
+    request.input_paths.push_back(DecodeBytes(input));
+  }
+  request.input_path = request.input_paths.front();
   const std::string output =
       options[kOutput].value_or(request.format == FitFormat::kPng ? "a.png" : "a.txt");
   request.output_path = DecodeBytes(output);
+  request.output_given = options[kOutput].has_value();
+  // Two of them would land in one file, or mixed on one stream.
+  const auto same_place = [](const char* first, const char* second, const std::string& path) {
+    return std::string(first) + " and " + second + " cannot both be " +
+           (path == "-" ? std::string("standard output") : path);
+  };
+  // A batch without -o writes into the current folder, not into the default file.
+  const bool output_named = request.output_given || given.inputs.size() == 1;
   if (options[kPreview]) {
     const std::string& preview = *options[kPreview];
-    // Both would land in one file, or mixed on one stream.
-    if (preview == output) {
-      return "--output and --preview cannot both be " +
-             (output == "-" ? std::string("standard output") : output);
-    }
+    if (output_named && preview == output) return same_place("--output", "--preview", output);
     request.preview_path = DecodeBytes(preview);
+  }
+  if (options[kJson]) {
+    const std::string& json = *options[kJson];
+    if (output_named && json == output) return same_place("--output", "--json", output);
+    if (json == options[kPreview]) return same_place("--preview", "--json", json);
+    request.json_path = DecodeBytes(json);
   }
   request.show = options[kShow].has_value();
   request.quiet = options[kQuiet].has_value();
+  request.recursive = options[kRecursive].has_value();
   return {};
 }
 
@@ -149,7 +183,7 @@ std::string Settle(const ScannedOptions& given, FitRequest& request) {
 
 FitArgumentDecision ParseFitArguments(const std::vector<std::wstring>& arguments) {
   return DecideCommand<FitRequest>(arguments, kOptions, kCommand, kHelp, kVersion, kFitHelpText,
-                                   VersionText, Settle);
+                                   VersionText, Settle, /*many_inputs=*/true);
 }
 
 }  // namespace palvex

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fit/fit_image.h"
 #include "fit/rgb_image.h"
@@ -19,14 +20,19 @@ struct BackgroundSpec {
 
 // Everything the command line of `palvex fit` settled. Paths are "-" for the standard streams.
 struct FitRequest {
-  std::wstring input_path;
-  std::wstring output_path;
+  std::wstring input_path;                // the first input
+  std::vector<std::wstring> input_paths;  // every input, in order: files, folders or "-"
+  std::wstring output_path;               // a file for one input; a folder for a batch
+  bool output_given = false;              // -o was given (a batch's folder, else ".")
   FitFormat format = FitFormat::kCommandFile;
   fit::FitOptions options;
   BackgroundSpec background;
   std::optional<std::wstring> preview_path;
   bool show = false;
   bool quiet = false;
+  bool recursive = false;                 // folders' subfolders too
+  int jobs = 0;                           // files fitted at once; 0: one per core
+  std::optional<std::wstring> json_path;  // the report for programs
 };
 
 }  // namespace palvex

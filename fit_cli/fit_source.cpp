@@ -49,9 +49,11 @@ std::optional<SourceFit> FitSource(const PngSource& source, const FitRequest& re
     const fit::BackgroundChoice choice = fit::ChooseBackground(source.pixels);
     background = choice.color;
     fit.background_line = HexColor(background) + " (auto: " + choice.reason + ")";
+    fit.background_reason = choice.reason;
   } else {
     fit.background_line = HexColor(background);
   }
+  fit.background = background;
   if (!source.transparent) fit.background_line.reset();
   fit.flattened = fit::Flatten(source.pixels, background);
 

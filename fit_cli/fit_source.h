@@ -19,6 +19,8 @@ struct SourceFit {
   fit::FitOutcome outcome;                     // the image, its figures and the choice
   fit::RgbImage flattened;                     // the input on its background, at working size
   std::optional<std::string> background_line;  // for the report, when the input has transparency
+  fit::Rgb8 background{255, 255, 255};         // what the input was flattened onto
+  std::optional<std::string> background_reason;  // why, when chosen automatically
 };
 
 // The IM0 text a format stands for (the command file for `png`, which has none).

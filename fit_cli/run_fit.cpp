@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -11,18 +12,15 @@
 #include "cli_shared/staged_outputs.h"
 #include "cli_shared/standard_stream_path.h"
 #include "cli_shared/terminal_view.h"
-#include "fit/indexed_rgb.h"
+#include "fit_cli/batch_inputs.h"
+#include "fit_cli/batch_run.h"
+#include "fit_cli/batch_targets.h"
+#include "fit_cli/file_fit.h"
 #include "fit_cli/fit_arguments.h"
-#include "fit_cli/fit_source.h"
-#include "fit_cli/preview_image.h"
-#include "im0/image_text.h"
-#include "image/open_file.h"
+#include "fit_cli/fit_json_report.h"
 #include "platform/console.h"
-#include "platform/standard_streams.h"
+#include "platform/directory.h"
 #include "platform/wide_text.h"
-#include "png/read_png_rgba.h"
-#include "png/write_indexed_png.h"
-#include "png/write_rgb_png.h"
 
 namespace palvex {
 namespace {
@@ -30,52 +28,85 @@ namespace {
 using platform::Print;
 using platform::Stream;
 
+constexpr std::string_view kCommand = "palvex fit";
 
-// Reads the input PNG from its file or from standard input, reduced to the working size but
-// never below the size asked for.
-bool ReadInput(const FitRequest& request, const std::wstring& name, PngSource& source) {
-  const bool from_stdin = IsStandardStream(request.input_path);
-  std::FILE* file = from_stdin ? platform::BinaryStandardInput()
-                               : OpenFile(request.input_path.c_str(), L"rb");
-  if (file == nullptr) {
-    Print(Stream::kErr, L"Error... File %ls cannot be opened\n", name.c_str());
-    return false;
-  }
-  const bool read = ReadPngRgba(file, name.c_str(), source, LeastWorkingSize(request));
-  if (!from_stdin) std::fclose(file);
-  if (!read) Print(Stream::kErr, L"Error... Failed to read %ls\n", name.c_str());
-  return read;
+// Writes the report for programs, whole or not at all; standard output when its path is "-".
+bool WriteJsonReport(const FitRequest& request, const std::vector<FileFit>& files) {
+  if (!request.json_path) return true;
+  std::string json = FitJsonReport(request, files);
+  return WriteWholeOrNotAtAll(
+      {{*request.json_path, DisplayName(*request.json_path, L"standard output"),
+        [json = std::move(json)](std::FILE* file) {
+          return std::fwrite(json.data(), 1, json.size(), file) == json.size();
+        }}});
 }
 
-// The result, and the preview when asked for, written whole or not at all.
-bool WriteOutputs(const FitRequest& request, IndexedImage& image, const std::wstring& name,
-                  const fit::RgbImage& input, const fit::RgbImage& result) {
-  std::vector<PendingOutput> outputs;
-  if (request.format == FitFormat::kPng) {
-    outputs.push_back({request.output_path, name,
-                       [&image](std::FILE* file) { return WriteIndexedPng(file, image); }});
-  } else {
-    std::optional<std::string> text = Im0TextOf(image, TextFormatOf(request.format));
-    if (!text) {
-      Print(Stream::kErr, L"Error... Failed to write %ls\n", name.c_str());
-      return false;
+// One input, a file or standard input: its output where -o says, and the report for people.
+int RunOne(const FitRequest& request) {
+  FileFit file = FitFile(request, request.show);
+  // What the file's steps printed, in the place it always had: before the report.
+  if (!file.errors.empty()) platform::WriteBytes(Stream::kErr, file.errors);
+  if (file.written && !request.quiet) {
+    platform::WriteBytes(Stream::kErr, platform::EncodeBytes(file.report));
+  }
+  if (file.written && request.show) {
+    // Standard output may already carry the result or the preview; the picture then goes
+    // with the report.
+    const bool stdout_taken = IsStandardStream(request.output_path) ||
+                              (request.preview_path && IsStandardStream(*request.preview_path));
+    platform::WriteBytes(stdout_taken ? Stream::kErr : Stream::kOut, TerminalView(file.shown));
+  }
+  const bool json_written = WriteJsonReport(request, {file});
+  return file.written && json_written ? kSuccess : kFailure;
+}
+
+// What a batch cannot do, refused as the command line's own problems are; "" when none.
+std::string BatchRefusal(const FitRequest& request) {
+  if (request.output_given && IsStandardStream(request.output_path)) {
+    return "--output - cannot hold the results of many inputs: give a folder";
+  }
+  if (request.preview_path && IsStandardStream(*request.preview_path)) {
+    return "--preview - cannot hold the previews of many inputs: give a folder";
+  }
+  if (request.show) return "--show draws one result: give one input";
+  return {};
+}
+
+int RunMany(const FitRequest& request) {
+  if (const std::string problem = BatchRefusal(request); !problem.empty()) {
+    TellDecision(RefuseCommand<FitRequest>(kCommand, problem));
+    return kFailure;
+  }
+  std::vector<BatchFile> files;
+  std::string error;
+  if (!ListBatchFiles(request.input_paths, request.recursive, files, error)) {
+    Print(Stream::kErr, L"Error... %ls\n", platform::DecodeBytes(error).c_str());
+    return kFailure;
+  }
+  if (files.empty()) {
+    Print(Stream::kErr, L"Error... No PNG file to fit in the folders given\n");
+    return kFailure;
+  }
+  const std::vector<BatchTarget> targets = PlanTargets(request, files);
+  if (const std::string problem = CheckTargets(targets, request.json_path); !problem.empty()) {
+    Print(Stream::kErr, L"Error... %ls\n", platform::DecodeBytes(problem).c_str());
+    return kFailure;
+  }
+  for (const std::wstring& folder : TargetFolders(targets)) {
+    if (!platform::MakeFolders(folder)) {
+      Print(Stream::kErr, L"Error... Folder %ls cannot be created\n", folder.c_str());
+      return kFailure;
     }
-    outputs.push_back({request.output_path, name, [text = std::move(*text)](std::FILE* file) {
-                         return std::fwrite(text.data(), 1, text.size(), file) == text.size();
-                       }});
   }
-  if (request.preview_path) {
-    outputs.push_back({*request.preview_path,
-                       DisplayName(*request.preview_path, L"standard output"),
-                       [&input, &result](std::FILE* file) {
-                         const fit::RgbImage preview = PreviewImage(input, result);
-                         return WriteRgbPng(file, preview.width, preview.height,
-                                            preview.rgb.data());
-                       }});
-  }
-  return WriteWholeOrNotAtAll(outputs);
+  const int jobs = request.jobs > 0
+                       ? request.jobs
+                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const std::vector<FileFit> fitted = RunBatch(request, targets, jobs);
+  bool all_written = true;
+  for (const FileFit& file : fitted) all_written = all_written && file.written;
+  const bool json_written = WriteJsonReport(request, fitted);
+  return all_written && json_written ? kSuccess : kFailure;
 }
-
 
 }  // namespace
 
@@ -84,29 +115,11 @@ int RunFit(const std::vector<std::wstring>& arguments) {
   const FitRequest* const asked = TellDecision(decision);
   if (asked == nullptr) return decision.exit_status;
   const FitRequest& request = *asked;
-  const std::wstring input_name = DisplayName(request.input_path, L"standard input");
-  const std::wstring output_name = DisplayName(request.output_path, L"standard output");
-
-  PngSource source;
-  if (!ReadInput(request, input_name, source)) return kFailure;
-  std::optional<SourceFit> fitted = FitSource(source, request);
-  if (!fitted) return kFailure;
-  IndexedImage& image = fitted->outcome.image;
-  const fit::RgbImage shown = fit::ExpandIndexed(image);
-  if (!WriteOutputs(request, image, output_name, fitted->flattened, shown)) return kFailure;
-  if (!request.quiet) {
-    const std::wstring report =
-        SourceFitReport(*fitted, source, request, input_name, output_name);
-    platform::WriteBytes(Stream::kErr, platform::EncodeBytes(report));
-  }
-  if (request.show) {
-    // Standard output may already carry the result or the preview; the picture then goes
-    // with the report.
-    const bool stdout_taken = IsStandardStream(request.output_path) ||
-                              (request.preview_path && IsStandardStream(*request.preview_path));
-    platform::WriteBytes(stdout_taken ? Stream::kErr : Stream::kOut, TerminalView(shown));
-  }
-  return kSuccess;
+  // One file keeps the one-file form: its output where -o says, its report in full.
+  const bool one_file = request.input_paths.size() == 1 &&
+                        (IsStandardStream(request.input_path) ||
+                         !platform::IsFolder(request.input_path.c_str()));
+  return one_file ? RunOne(request) : RunMany(request);
 }
 
 }  // namespace palvex

@@ -1,0 +1,68 @@
+#include "fit_cli/batch_summary.h"
+
+#include <cstdio>
+
+#include "cli_shared/standard_stream_path.h"
+#include "platform/wide_text.h"
+
+namespace palvex {
+namespace {
+
+using platform::EncodeBytes;
+
+std::string InputName(const FileFit& file) {
+  return EncodeBytes(DisplayName(file.input_path, L"standard input"));
+}
+
+// The printed lines without their "Error... " marks, joined by "; ".
+std::string JoinedErrors(const std::string& printed) {
+  std::string joined;
+  std::size_t start = 0;
+  while (start < printed.size()) {
+    std::size_t end = printed.find('\n', start);
+    if (end == std::string::npos) end = printed.size();
+    std::string line = printed.substr(start, end - start);
+    if (line.starts_with("Error... ")) line.erase(0, 9);
+    if (!line.empty()) joined += (joined.empty() ? "" : "; ") + line;
+    start = end + 1;
+  }
+  return joined.empty() ? "failed" : joined;
+}
+
+}  // namespace
+
+std::string FailureLine(const FileFit& file) {
+  return "Error... " + InputName(file) + ": " + JoinedErrors(file.errors) + '\n';
+}
+
+std::string SummaryLine(const FileFit& file) {
+  if (!file.written) return FailureLine(file);
+  char figures[160];
+  std::snprintf(figures, sizeof figures, "%dx%d, %d %s, %lld of %lld bytes, dE_OK %.2f, SSIM %.3f",
+                file.result_width, file.result_height, file.colors,
+                file.colors == 1 ? "color" : "colors", static_cast<long long>(file.bytes),
+                static_cast<long long>(file.budget), file.oklab_error, file.luma_ssim);
+  return InputName(file) + " -> " + EncodeBytes(file.output_path) + ": " + figures + '\n';
+}
+
+std::string TotalLine(std::size_t written, std::size_t total, double seconds) {
+  char line[128];
+  std::snprintf(line, sizeof line, "Fitted %zu of %zu %s in %.1f s", written, total,
+                total == 1 ? "file" : "files", seconds);
+  std::string text = line;
+  if (written < total) text += ", " + std::to_string(total - written) + " failed";
+  return text + '\n';
+}
+
+std::string ProgressLine(std::size_t done, std::size_t total, double seconds,
+                         const std::wstring& current, std::size_t width) {
+  char head[96];
+  std::snprintf(head, sizeof head, "[%zu/%zu] %.1f s ", done, total, seconds);
+  std::wstring line = platform::DecodeBytes(head) + current;
+  // Characters, not bytes: a line longer than the terminal would wrap and could not be
+  // rewritten in place.
+  if (line.size() > width) line.resize(width);
+  return EncodeBytes(line);
+}
+
+}  // namespace palvex

@@ -1,0 +1,103 @@
+#include "fit_cli/batch_targets.h"
+
+#include <map>
+#include <set>
+
+#include "cli_shared/standard_stream_path.h"
+#include "platform/directory.h"
+#include "platform/file_replacement.h"
+#include "platform/wide_text.h"
+
+namespace palvex {
+namespace {
+
+using platform::EncodeBytes;
+
+const wchar_t* Extension(FitFormat format) {
+  switch (format) {
+    case FitFormat::kHexadecimal: return L".hex";
+    case FitFormat::kDecimal: return L".dec";
+    case FitFormat::kPng: return L".png";
+    default: return L".cmd";
+  }
+}
+
+std::string Shown(const std::wstring& input) {
+  return EncodeBytes(DisplayName(input, L"standard input"));
+}
+
+}  // namespace
+
+std::vector<BatchTarget> PlanTargets(const FitRequest& request,
+                                     const std::vector<BatchFile>& files) {
+  const std::wstring folder = request.output_given ? request.output_path : std::wstring();
+  std::vector<BatchTarget> targets;
+  targets.reserve(files.size());
+  for (const BatchFile& file : files) {
+    BatchTarget target{file.input_path, JoinPath(folder, file.stem + Extension(request.format)),
+                       std::nullopt};
+    if (request.preview_path) {
+      target.preview_path = JoinPath(*request.preview_path, file.stem + L".preview.png");
+    }
+    targets.push_back(std::move(target));
+  }
+  return targets;
+}
+
+std::string CheckTargets(const std::vector<BatchTarget>& targets,
+                         const std::optional<std::wstring>& json_path) {
+  // Every path written, and the input it comes from.
+  std::map<std::wstring, const std::wstring*> written;
+  for (const BatchTarget& target : targets) {
+    for (const std::optional<std::wstring>& path :
+         {std::optional<std::wstring>(target.output_path), target.preview_path}) {
+      if (!path) continue;
+      const auto [at, added] = written.emplace(*path, &target.input_path);
+      if (!added) {
+        return Shown(*at->second) + " and " + Shown(target.input_path) +
+               " would both be written to " + EncodeBytes(*path);
+      }
+    }
+  }
+  if (json_path && written.contains(*json_path)) {
+    return "--json " + EncodeBytes(*json_path) + " is also where " +
+           Shown(*written.at(*json_path)) + " is written";
+  }
+
+  // The same file may go by other names ("./a.png", a link): compared by what it is.
+  std::map<platform::FileIdentity, const std::wstring*> inputs;
+  for (const BatchTarget& target : targets) {
+    if (IsStandardStream(target.input_path)) continue;
+    if (const auto identity = platform::IdentityOf(target.input_path.c_str())) {
+      inputs.emplace(*identity, &target.input_path);
+    }
+  }
+  const auto replaces_input = [&inputs](const std::wstring& path) -> std::string {
+    const auto identity = platform::IdentityOf(path.c_str());
+    if (!identity) return {};
+    const auto found = inputs.find(*identity);
+    if (found == inputs.end()) return {};
+    return EncodeBytes(path) + " would replace the input " + Shown(*found->second);
+  };
+  for (const auto& [path, input] : written) {
+    if (std::string problem = replaces_input(path); !problem.empty()) return problem;
+  }
+  if (json_path && !IsStandardStream(*json_path)) return replaces_input(*json_path);
+  return {};
+}
+
+std::vector<std::wstring> TargetFolders(const std::vector<BatchTarget>& targets) {
+  std::vector<std::wstring> folders;
+  std::set<std::wstring> seen;
+  for (const BatchTarget& target : targets) {
+    for (const std::optional<std::wstring>& path :
+         {std::optional<std::wstring>(target.output_path), target.preview_path}) {
+      if (!path) continue;
+      const std::wstring folder = platform::FolderOf(*path);
+      if (!folder.empty() && seen.insert(folder).second) folders.push_back(folder);
+    }
+  }
+  return folders;
+}
+
+}  // namespace palvex

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fit_cli/file_fit.h"
+#include "fit_cli/fit_request.h"
+
+namespace palvex {
+
+// The report for programs (--json): the version, the options, and what became of each input,
+// in input order. The fields are described in the README and in doc/fit-report.schema.json.
+// The same inputs and options give the same bytes, however many files were fitted at once.
+std::string FitJsonReport(const FitRequest& request, const std::vector<FileFit>& files);
+
+}  // namespace palvex
