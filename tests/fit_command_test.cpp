@@ -918,7 +918,20 @@ TEST(FitCommand, RefusalsNameTheProblemAndWriteNothing) {
   const auto hinted = [](const std::string& line) { return "Error... " + line + "\n" + kHint; };
   const std::vector<Case> cases = {
       {{"--bogus", "in.png"}, hinted("--bogus is not an option of palvex fit")},
-      {{"in.png", "other.png"}, hinted("palvex fit takes one input file: other.png is one too many")},
+      {{"-", "in.png", "-"}, hinted("- (standard input) is given more than once")},
+      {{"--jobs", "0", "in.png"}, hinted("--jobs 0 is not between 1 and 256")},
+      {{"-j", "two", "in.png"}, hinted("--jobs two is not a whole number")},
+      {{"--json", "a.txt", "in.png"}, hinted("--output and --json cannot both be a.txt")},
+      {{"--json", "-", "-o", "-", "in.png"},
+       hinted("--output and --json cannot both be standard output")},
+      {{"--json", "p.png", "--preview", "p.png", "in.png"},
+       hinted("--preview and --json cannot both be p.png")},
+      // What a batch cannot do.
+      {{"-o", "-", "in.png", "in.png"},
+       hinted("--output - cannot hold the results of many inputs: give a folder")},
+      {{"--preview", "-", "in.png", "in.png"},
+       hinted("--preview - cannot hold the previews of many inputs: give a folder")},
+      {{"--show", "in.png", "in.png"}, hinted("--show draws one result: give one input")},
       {{"in.png", "-o"}, hinted("--output needs a value")},
       {{}, hinted("Input file is not specified")},
       {{"--budget", "12", "in.png"},
@@ -1046,10 +1059,9 @@ TEST(FitCommand, OptionsAreScannedGnuStyle) {
       {{"--bogus=1", "in.png"}, refused("--bogus=1 is not an option of palvex fit")},
       {{"-qx", "in.png"}, refused("-qx is not an option of palvex fit")},
       {{"--bogus", "--help"}, refused("--bogus is not an option of palvex fit")},
-      // One input: "-" counts as one, and after "--" every word is one.
-      {{"-", "in.png"}, refused("palvex fit takes one input file: in.png is one too many")},
-      {{"in.png", "--", "-q"}, refused("palvex fit takes one input file: -q is one too many")},
-      {{"--", "--", "in.png"}, refused("palvex fit takes one input file: in.png is one too many")},
+      // Standard input holds one file: "-" counts once, after "--" too.
+      {{"-", "in.png", "-"}, refused("- (standard input) is given more than once")},
+      {{"-", "--", "-"}, refused("- (standard input) is given more than once")},
       {{"-q", "--"}, refused("Input file is not specified")},
       // The result and the preview in one file.
       {{"-o", "x.png", "--preview", "x.png", "in.png"},

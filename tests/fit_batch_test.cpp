@@ -1,0 +1,381 @@
+// `palvex fit` on many inputs at once: folders, naming, threads, the summary, failures of
+// single files, refusals before writing, and the report for programs. Runs the built program,
+// on small icons drawn here.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace palvex::test {
+namespace {
+
+// ---- Fixtures ------------------------------------------------------------------------
+
+// An icon of `side` pixels that differs with `seed`: a disc on a gradient, with a
+// transparent corner when `transparent`, so that each fit has choices to make.
+PngFixture DrawIcon(std::uint32_t seed, std::uint32_t side, bool transparent) {
+  PngFixture png;
+  png.width = side;
+  png.height = side;
+  png.color_type = transparent ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+  const int centre = static_cast<int>(side) / 2;
+  for (std::uint32_t y = 0; y < side; ++y) {
+    for (std::uint32_t x = 0; x < side; ++x) {
+      const int dx = static_cast<int>(x) - centre;
+      const int dy = static_cast<int>(y) - centre;
+      const bool disc = dx * dx + dy * dy <= centre * centre / 2;
+      const std::uint32_t r = disc ? (seed * 67) % 256 : x * 255 / side;
+      const std::uint32_t g = disc ? (seed * 151 + 40) % 256 : y * 255 / side;
+      const std::uint32_t b = disc ? 40 : (seed * 29) % 256;
+      png.samples.insert(png.samples.end(), {r, g, b});
+      if (transparent) png.samples.push_back(x + y < side / 3 ? 0 : 255);
+    }
+  }
+  return png;
+}
+
+// Files under `dir`, by their path below it ("sub/a.hex"), with their bytes.
+std::map<std::string, std::string> FilesBelow(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  if (!std::filesystem::exists(FsPath(dir))) return files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(FsPath(dir))) {
+    if (!entry.is_regular_file()) continue;
+    const std::string below =
+        std::filesystem::relative(entry.path(), FsPath(dir)).generic_string();
+    files[below] = ReadFile(entry.path().string());
+  }
+  return files;
+}
+
+std::vector<std::string> Names(const std::map<std::string, std::string>& files) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files) names.push_back(name);
+  return names;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> Fit(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "fit");
+  return arguments;
+}
+
+// A set of icons in `work`:
+//   icons/B.png icons/a.png icons/c.PNG icons/notes.txt icons/sub/d.png icons/sub/deep/e.png
+void DrawIconSet(const TempDir& work) {
+  std::filesystem::create_directories(FsPath(work.File("icons/sub/deep")));
+  WritePngFixture(work.File("icons/B.png"), DrawIcon(1, 20, true));
+  WritePngFixture(work.File("icons/a.png"), DrawIcon(2, 16, false));
+  WritePngFixture(work.File("icons/c.PNG"), DrawIcon(3, 24, true));
+  WriteFile(work.File("icons/notes.txt"), "not an icon");
+  WritePngFixture(work.File("icons/sub/d.png"), DrawIcon(4, 18, false));
+  WritePngFixture(work.File("icons/sub/deep/e.png"), DrawIcon(5, 12, true));
+}
+
+// ---- Naming --------------------------------------------------------------------------
+
+// A folder gives its PNG files in byte order of their names; -r its subfolders too, mirrored
+// under the output folder, which is created with its parents. Each output holds exactly what
+// fitting its input alone writes.
+TEST(FitBatch, FoldersAreNamedAndMirroredUnderTheOutputFolder) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  DrawIconSet(work);
+  WritePngFixture(work.File("loose.png"), DrawIcon(6, 14, false));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string folder;  // where the outputs land, below the work folder
+    std::vector<std::string> written;
+    std::vector<std::string> inputs;  // in the order of the summary
+  };
+  const std::vector<Case> cases = {
+      {{"--format", "hex", "-o", "out", "icons"}, "out",
+       {"B.hex", "a.hex", "c.hex"}, {"icons/B.png", "icons/a.png", "icons/c.PNG"}},
+      {{"--format", "hex", "-r", "-o", "new/deep/out", "icons/"}, "new/deep/out",
+       {"B.hex", "a.hex", "c.hex", "sub/d.hex", "sub/deep/e.hex"},
+       {"icons/B.png", "icons/a.png", "icons/c.PNG", "icons/sub/d.png", "icons/sub/deep/e.png"}},
+      // Files given by name and standard input, named after themselves, in the order given.
+      {{"--format", "dec", "-o", "out", "loose.png", "-", "icons/sub"}, "out",
+       {"d.dec", "loose.dec", "stdin.dec"}, {"loose.png", "standard input", "icons/sub/d.png"}},
+      // Previews beside in a folder of their own; the PNG format keeps the .png extension.
+      {{"--format", "png", "-o", "out", "--preview", "look", "icons/sub", "loose.png"}, "",
+       {"look/d.preview.png", "look/loose.preview.png", "out/d.png", "out/loose.png"},
+       {"icons/sub/d.png", "loose.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    std::filesystem::remove_all(FsPath(work.File("out")));
+    std::filesystem::remove_all(FsPath(work.File("new")));
+    std::filesystem::remove_all(FsPath(work.File("look")));
+    const ProcessResult result = RunPalvex(Fit(c.arguments), dir, "", work.File("icons/a.png"));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    const std::map<std::string, std::string> files = FilesBelow(work.File(c.folder));
+    std::vector<std::string> written = Names(files);
+    std::erase_if(written, [](const std::string& name) {
+      return name.starts_with("icons/") || name == "loose.png";
+    });
+    EXPECT_EQ(written, c.written);
+    const std::vector<std::string> lines = Lines(result.err);
+    ASSERT_EQ(lines.size(), c.inputs.size() + 1) << result.err;
+    for (std::size_t i = 0; i < c.inputs.size(); ++i) {
+      EXPECT_TRUE(lines[i].starts_with(c.inputs[i] + " -> ")) << lines[i];
+    }
+    EXPECT_TRUE(lines.back().starts_with("Fitted " + std::to_string(c.inputs.size()) + " of " +
+                                         std::to_string(c.inputs.size()) + " files in "))
+        << lines.back();
+  }
+
+  // Each output is what the file alone gives, and the line tells its figures.
+  const ProcessResult batch = RunPalvex(Fit({"--format", "hex", "-r", "-o", "out", "icons"}), dir);
+  ASSERT_EQ(batch.exit_status, 0) << batch.err;
+  for (const std::string name : {"a", "sub/d", "sub/deep/e"}) {
+    const std::string input = name == std::string("a") ? "icons/a.png" : "icons/" + name + ".png";
+    const ProcessResult alone =
+        RunPalvex(Fit({"--format", "hex", "-o", "alone.hex", input}), dir);
+    ASSERT_EQ(alone.exit_status, 0) << alone.err;
+    EXPECT_EQ(ReadFile(work.File("out/" + name + ".hex")), ReadFile(work.File("alone.hex")))
+        << name;
+  }
+  EXPECT_NE(batch.err.find("icons/sub/d.png -> out/sub/d.hex: "), std::string::npos) << batch.err;
+  EXPECT_NE(batch.err.find(" of 85 bytes, dE_OK "), std::string::npos) << batch.err;
+  EXPECT_NE(batch.err.find(", SSIM "), std::string::npos) << batch.err;
+
+  // Without -o a batch writes into the current folder; a folder alone is a batch too.
+  const ProcessResult here = RunPalvex(Fit({"-q", "icons/sub"}), dir);
+  EXPECT_EQ(here.exit_status, 0) << here.err;
+  EXPECT_EQ(here.err, "");
+  EXPECT_TRUE(FileExists(work.File("d.cmd")));
+  EXPECT_FALSE(FileExists(work.File("a.txt")));
+}
+
+// ---- Threads -------------------------------------------------------------------------
+
+// However many threads fit the files, the outputs, the summary's lines and the report for
+// programs are the same bytes, in the same order.
+TEST(FitBatch, AnyNumberOfJobsWritesTheSameBytes) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  std::filesystem::create_directories(FsPath(work.File("icons")));
+  for (std::uint32_t i = 0; i < 12; ++i) {
+    WritePngFixture(work.File("icons/icon" + std::to_string(10 + i) + ".png"),
+                    DrawIcon(i, 12 + 2 * (i % 7), i % 2 == 0));
+  }
+  std::map<std::string, std::string> first;
+  std::vector<std::string> first_lines;
+  for (const std::string jobs : {"1", "2", "5"}) {
+    SCOPED_TRACE("-j " + jobs);
+    const std::string out = "out" + jobs;
+    for (const std::string format : {"hex", "png"}) {
+      const ProcessResult result = RunPalvex(
+          Fit({"-j", jobs, "--format", format, "-o", out, "--json", out + "/report.json",
+               "icons"}),
+          dir);
+      ASSERT_EQ(result.exit_status, 0) << result.err;
+      std::vector<std::string> lines = Lines(result.err);
+      lines.pop_back();  // the total line tells the time
+      for (std::string& line : lines) line.replace(line.find(" -> " + out), 4 + out.size(), " -> OUT");
+      if (jobs == "1") {
+        first_lines.insert(first_lines.end(), lines.begin(), lines.end());
+      } else {
+        EXPECT_TRUE(std::search(first_lines.begin(), first_lines.end(), lines.begin(),
+                                lines.end()) != first_lines.end());
+      }
+    }
+    std::map<std::string, std::string> files = FilesBelow(work.File(out));
+    ASSERT_EQ(files.size(), 25u);
+    // The report names its own output folder.
+    std::string& report = files["report.json"];
+    for (std::size_t at; (at = report.find(out + "/")) != std::string::npos;) {
+      report.replace(at, out.size(), "OUT");
+    }
+    if (jobs == "1") {
+      first = files;
+    } else {
+      EXPECT_EQ(files, first);
+    }
+  }
+}
+
+// ---- Failures ------------------------------------------------------------------------
+
+// A file that cannot be read or fitted has its error in the summary and in the report, in its
+// place; the others are written; the status is 1. An output of the failed file that was there
+// stays as it was, and -q leaves the failure lines alone.
+TEST(FitBatch, AFailedFileDoesNotStopTheOthers) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  std::filesystem::create_directories(FsPath(work.File("icons")));
+  std::filesystem::create_directories(FsPath(work.File("out")));
+  WritePngFixture(work.File("icons/a.png"), DrawIcon(1, 16, true));
+  WritePngFixture(work.File("icons/d.png"), DrawIcon(2, 16, false));
+  WritePngFixture(work.File("icons/tiny.png"), DrawIcon(3, 2, false));
+  const std::string whole = ReadFile(work.File("icons/a.png"));
+  WriteFile(work.File("icons/b.png"), whole.substr(0, whole.size() / 2));
+  WriteFile(work.File("icons/c.png"), "not a PNG at all");
+  WriteFile(work.File("out/b.hex"), "kept");
+
+  const std::vector<std::string> arguments = {"--format", "hex",  "--size", "4x4", "-o",
+                                              "out",      "--json", "r.json", "icons"};
+  const ProcessResult result = RunPalvex(Fit(arguments), dir);
+  EXPECT_EQ(result.exit_status, 1);
+  const std::vector<std::string> lines = Lines(result.err);
+  ASSERT_EQ(lines.size(), 6u) << result.err;
+  EXPECT_TRUE(lines[0].starts_with("icons/a.png -> out/a.hex: 4x4, ")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("Error... icons/b.png: ")) << lines[1];
+  EXPECT_TRUE(lines[1].ends_with("; Failed to read icons/b.png")) << lines[1];
+  EXPECT_EQ(lines[2], "Error... icons/c.png: File icons/c.png not PNG; Failed to read icons/c.png");
+  EXPECT_TRUE(lines[3].starts_with("icons/d.png -> out/d.hex: 4x4, ")) << lines[3];
+  EXPECT_EQ(lines[4], "Error... icons/tiny.png: --size 4x4 is larger than the input (2x2)");
+  EXPECT_TRUE(lines[5].starts_with("Fitted 2 of 5 files in ")) << lines[5];
+  EXPECT_TRUE(lines[5].ends_with(", 3 failed")) << lines[5];
+  EXPECT_EQ(Names(FilesBelow(work.File("out"))),
+            (std::vector<std::string>{"a.hex", "b.hex", "d.hex"}));
+  EXPECT_EQ(ReadFile(work.File("out/b.hex")), "kept");
+
+  const std::string json = ReadFile(work.File("r.json"));
+  EXPECT_NE(json.find("\"error\": \"File icons/c.png not PNG\\nFailed to read icons/c.png\""),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"summary\": {\n    \"files\": 5,\n    \"written\": 2,\n    \"failed\": 3\n"),
+            std::string::npos)
+      << json;
+
+  std::vector<std::string> quiet_arguments = arguments;
+  quiet_arguments.insert(quiet_arguments.begin(), "-q");
+  const ProcessResult quiet = RunPalvex(Fit(quiet_arguments), dir);
+  EXPECT_EQ(quiet.exit_status, 1);
+  EXPECT_EQ(Lines(quiet.err), (std::vector<std::string>{lines[1], lines[2], lines[4]}));
+}
+
+// Targets that would lose work are refused in one line before anything is written: no
+// output folder, no output, status 1.
+TEST(FitBatch, OutputsThatWouldCollideAreRefusedBeforeWriting) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  std::filesystem::create_directories(FsPath(work.File("x")));
+  std::filesystem::create_directories(FsPath(work.File("y")));
+  WritePngFixture(work.File("x/i.png"), DrawIcon(1, 8, false));
+  WritePngFixture(work.File("y/i.png"), DrawIcon(2, 8, false));
+  WritePngFixture(work.File("x/j.png"), DrawIcon(3, 8, false));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"-o", "out", "x/i.png", "x/i.png"},
+       "Error... x/i.png and x/i.png would both be written to out/i.cmd\n"},
+      {{"-o", "out", "x", "y"}, "Error... x/i.png and y/i.png would both be written to out/i.cmd\n"},
+      {{"--json", "out/j.png", "-o", "out", "--format", "png", "x/j.png", "y"},
+       "Error... --json out/j.png is also where x/j.png is written\n"},
+      {{"--format", "png", "-o", "x", "x"}, "Error... x/i.png would replace the input x/i.png\n"},
+      {{"--format", "png", "-o", "./x/", "x/j.png", "y"},
+       "Error... ./x/j.png would replace the input x/j.png\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const std::map<std::string, std::string> before = FilesBelow(dir);
+    const ProcessResult result = RunPalvex(Fit(c.arguments), dir);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(FilesBelow(dir), before);
+    EXPECT_FALSE(std::filesystem::exists(FsPath(work.File("out"))));
+  }
+
+  // A folder without any PNG file is nothing to fit.
+  std::filesystem::create_directories(FsPath(work.File("empty")));
+  const ProcessResult empty = RunPalvex(Fit({"-o", "out", "empty"}), dir);
+  EXPECT_EQ(empty.exit_status, 1);
+  EXPECT_EQ(empty.err, "Error... No PNG file to fit in the folders given\n");
+}
+
+// ---- The report for programs ------------------------------------------------------------
+
+// One input keeps its report for people exactly as without --json, and the document tells
+// the same facts; paths that are not UTF-8 keep their bytes as \udcXX escapes.
+TEST(FitBatch, OneInputAlsoWritesTheReportForPrograms) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  WritePngFixture(work.File("in\xff.png"), DrawIcon(7, 16, true));
+  const ProcessResult plain =
+      RunPalvex(Fit({"--format", "hex", "--background", "auto", "-o", "a.hex", "in\xff.png"}),
+                dir);
+  ASSERT_EQ(plain.exit_status, 0) << plain.err;
+  const ProcessResult with_json = RunPalvex(
+      Fit({"--format", "hex", "--background", "auto", "-o", "a.hex", "--json", "-",
+           "in\xff.png"}),
+      dir);
+  ASSERT_EQ(with_json.exit_status, 0) << with_json.err;
+  EXPECT_EQ(with_json.err, plain.err);
+  const std::string& json = with_json.out;
+  EXPECT_TRUE(json.starts_with("{\n  \"palvex\": \"1.0.0\",\n")) << json;
+  EXPECT_NE(json.find("\"path\": \"in\\udcff.png\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"output\": \"a.hex\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"background\": \"auto\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"reason\": \""), std::string::npos) << json;
+  // The figures the report for people rounds, to four places.
+  const std::size_t quality = plain.err.find("Quality: OKLab error ");
+  ASSERT_NE(quality, std::string::npos);
+  const std::string error = plain.err.substr(quality + 21, plain.err.find(' ', quality + 21) -
+                                                               quality - 21);
+  const std::size_t figure = json.find("\"oklab_error\": ");
+  ASSERT_NE(figure, std::string::npos);
+  EXPECT_NEAR(std::stod(json.substr(figure + 15)), std::stod(error), 0.005);
+}
+
+// Every document palvex writes, one input or many, written or failed, is valid against the
+// schema kept in doc/ (with python3's jsonschema, where it is installed).
+TEST(FitBatch, ReportsAreValidAgainstTheSchema) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the schema is checked by python3, on Linux";
+#endif
+  TempDir work;
+  const std::string dir = work.path().string();
+  std::filesystem::create_directories(FsPath(work.File("icons/sub")));
+  WritePngFixture(work.File("icons/a.png"), DrawIcon(1, 16, true));
+  WritePngFixture(work.File("icons/sub/b\xfe.png"), DrawIcon(2, 20, false));
+  WriteFile(work.File("icons/broken.png"), "\x89PNG\r\n\x1a\n cut short");
+  const std::vector<std::vector<std::string>> runs = {
+      {"--json", "one.json", "-o", "a.txt", "icons/a.png"},
+      {"--json", "missing.json", "missing.png"},
+      {"--json", "batch.json", "-r", "--background", "auto", "--size", "8x8", "--colors", "4",
+       "--dither", "diffusion", "--preview", "look", "-o", "out", "icons", "-"},
+  };
+  std::string documents;
+  for (const std::vector<std::string>& run : runs) {
+    RunPalvex(Fit(run), dir, "", work.File("icons/a.png"));
+    documents += ' ';
+    documents += work.File(run[1]);
+    ASSERT_TRUE(FileExists(work.File(run[1]))) << run[1];
+  }
+  const std::string schema =
+      std::string(PALVEX_TEST_DATA_DIR) + "/../../doc/fit-report.schema.json";
+  const std::string checker = std::string(PALVEX_TEST_DATA_DIR) + "/../validate_json.py";
+  const int status = std::system(("python3 " + checker + " " + schema + documents).c_str());
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+    GTEST_SKIP() << "python3 with jsonschema is not installed (scripts/install-deps installs it)";
+  }
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace palvex::test
