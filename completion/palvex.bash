@@ -68,14 +68,15 @@ _palvex_scan_options() {
 }
 
 # "palvex fit": options anywhere before "--", a value after those that take one (also as
-# --opt=value), and a PNG file as the input.
+# --opt=value), and PNG files or folders as the inputs.
 _palvex_fit() {
   local option='' prefix='' options_end=''
-  local takes_value='-o --output --format --budget --size --colors --background --dither --preview'
+  local takes_value='-o --output --format --budget --size --colors --background --dither'
+  takes_value+=' --preview -j --jobs --json'
   _palvex_scan_options "$takes_value" || return 0
   if [[ $option ]]; then
     case $option in
-      -o | --output | --preview) _palvex_files any ;;
+      -o | --output | --preview | --json) _palvex_files any ;;
       --format | --dither | --background) _palvex_words "$(_palvex_fit_values "$option")" ;;
     esac
     ((${#COMPREPLY[@]})) && [[ $prefix ]] && COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
@@ -83,7 +84,7 @@ _palvex_fit() {
   fi
   if [[ -z $options_end && $cur == -* ]]; then
     _palvex_words '--output --format --budget --size --colors --background --dither --preview
-      --show --quiet --help --version -o -q -h'
+      --show --quiet --recursive --jobs --json --help --version -o -q -r -j -h'
   else
     _palvex_files png
   fi

@@ -3,15 +3,19 @@
 namespace palvex {
 
 const std::wstring_view kFitHelpText =
-    L"usage: palvex fit [options] [--] <input>\n"
+    L"usage: palvex fit [options] [--] <input>...\n"
     L"\n"
     L"Turns any PNG (grey, RGB or palette, with or without alpha, 1 to 16 bits) into IM0\n"
     L"data within a byte budget, with the best picture that fits. Whatever of the size and\n"
     L"the number of colors is not given, fit chooses. <input> - reads standard input.\n"
     L"\n"
+    L"More than one input, or a folder (its PNG files), is a batch: each output is named\n"
+    L"after its input in the folder -o names (default the current one), a.png -> a.cmd;\n"
+    L"standard input is named stdin. One line per file on standard error, then a total.\n"
+    L"\n"
     L"options\n"
     L"  -o, --output PATH        output file (default a.txt, a.png for --format png);\n"
-    L"                           - writes to standard output\n"
+    L"                           - writes to standard output; a folder in a batch\n"
     L"  --format FORMAT          cmd: Tavrik command file (default), hex: hexadecimal text,\n"
     L"                           dec: decimal text, png: 8-bit palette PNG of the result\n"
     L"  --budget N               bytes of IM0 data allowed, 13 to 255 (default 85)\n"
@@ -22,9 +26,13 @@ const std::wstring_view kFitHelpText =
     L"                           cyan, magenta, or auto (chosen to keep the icon visible)\n"
     L"  --dither none|diffusion  error diffusion (default none)\n"
     L"  --preview PATH           also write a PNG of the input and the result side by side,\n"
-    L"                           enlarged\n"
+    L"                           enlarged; in a batch a folder for NAME.preview.png\n"
     L"  --show                   draw the result in the terminal (24-bit color)\n"
-    L"  -q, --quiet              no report on standard error\n"
+    L"  -q, --quiet              no report on standard error (a batch still prints the\n"
+    L"                           lines of files that failed)\n"
+    L"  -r, --recursive          folders' subfolders too, mirrored in the output folder\n"
+    L"  -j, --jobs N             files fitted at once (default: one per core)\n"
+    L"  --json PATH              also write a report for programs (JSON); - standard output\n"
     L"  -h, --help               show this text\n"
     L"  --version                show the version\n"
     L"\n"
@@ -32,6 +40,7 @@ const std::wstring_view kFitHelpText =
     L"  palvex fit icon.png                     fit into 85 bytes, write a.txt\n"
     L"  palvex fit --format hex -o icon.hex icon.png\n"
     L"  palvex fit --size 16x16 --colors 4 --show icon.png\n"
-    L"  palvex fit --format png -o - icon.png > fitted.png\n";
+    L"  palvex fit --format png -o - icon.png > fitted.png\n"
+    L"  palvex fit -r -o out --json report.json icons/\n";
 
 }  // namespace palvex

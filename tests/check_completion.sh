@@ -71,11 +71,16 @@ check "$all_files" palvex d2p -o i ''
 check "$all_files" palvex s h2p ''
 
 # "fit" only as the first word; then its options in any order, their values, a PNG input.
-fit_options='--background|--budget|--colors|--dither|--format|--help|--output|--preview|--quiet'
-fit_options+='|--show|--size|--version|-h|-o|-q'
+fit_options='--background|--budget|--colors|--dither|--format|--help|--jobs|--json|--output'
+fit_options+='|--preview|--quiet|--recursive|--show|--size|--version|-h|-j|-o|-q|-r'
 check "$fit_options" palvex fit -
 check "$png_files" palvex fit ''
 check "$png_files" palvex fit --quiet --size 16x16 -o out.txt --colors 4 ''
+# A batch: more inputs after an input, a folder for -o, any path for --json, no words for -j.
+check "$png_files" palvex fit -r heart.png ''
+check "$all_files" palvex fit --json ''
+check '' palvex fit -j ''
+check "$png_files" palvex fit -j 2 --json=r.json -o out ''
 check '--show|--size' palvex fit --colors 4 --s
 check 'cmd|dec|hex|png' palvex fit --format ''
 check 'hex' palvex fit -q --format h

@@ -993,7 +993,7 @@ TEST(FitCommand, HelpVersionAndTheEndOfOptions) {
   const std::string dir = work.path().string();
   const ProcessResult help = RunPalvex({"fit", "--help"}, dir);
   EXPECT_EQ(help.exit_status, 0);
-  EXPECT_TRUE(help.out.starts_with("usage: palvex fit [options] [--] <input>\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("usage: palvex fit [options] [--] <input>...\n")) << help.out;
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(RunPalvex({"fit", "-h"}, dir).out, help.out);
   EXPECT_EQ(RunPalvex({"fit", "--budget", "12", "--help"}, dir).out, help.out);
