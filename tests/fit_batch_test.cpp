@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "fit_cli/json_writer.h"
+#include "platform/wide_text.h"
 #include "test_support.h"
 
 namespace palvex::test {
@@ -315,20 +318,25 @@ TEST(FitBatch, OutputsThatWouldCollideAreRefusedBeforeWriting) {
 TEST(FitBatch, OneInputAlsoWritesTheReportForPrograms) {
   TempDir work;
   const std::string dir = work.path().string();
-  WritePngFixture(work.File("in\xff.png"), DrawIcon(7, 16, true));
+#ifdef _WIN32
+  const std::string input = "in\xc3\xa9.png";  // Windows names files in UTF-16
+  const std::string escaped = "in\xc3\xa9.png";
+#else
+  const std::string input = "in\xff.png";
+  const std::string escaped = "in\\udcff.png";
+#endif
+  WritePngFixture(work.File(input), DrawIcon(7, 16, true));
   const ProcessResult plain =
-      RunPalvex(Fit({"--format", "hex", "--background", "auto", "-o", "a.hex", "in\xff.png"}),
-                dir);
+      RunPalvex(Fit({"--format", "hex", "--background", "auto", "-o", "a.hex", input}), dir);
   ASSERT_EQ(plain.exit_status, 0) << plain.err;
   const ProcessResult with_json = RunPalvex(
-      Fit({"--format", "hex", "--background", "auto", "-o", "a.hex", "--json", "-",
-           "in\xff.png"}),
+      Fit({"--format", "hex", "--background", "auto", "-o", "a.hex", "--json", "-", input}),
       dir);
   ASSERT_EQ(with_json.exit_status, 0) << with_json.err;
   EXPECT_EQ(with_json.err, plain.err);
   const std::string& json = with_json.out;
   EXPECT_TRUE(json.starts_with("{\n  \"palvex\": \"1.0.0\",\n")) << json;
-  EXPECT_NE(json.find("\"path\": \"in\\udcff.png\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"path\": \"" + escaped + "\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"output\": \"a.hex\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"background\": \"auto\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"reason\": \""), std::string::npos) << json;
@@ -342,12 +350,56 @@ TEST(FitBatch, OneInputAlsoWritesTheReportForPrograms) {
   EXPECT_NEAR(std::stod(json.substr(figure + 15)), std::stod(error), 0.005);
 }
 
+// Strings keep every byte: UTF-8 as it is, what JSON must escape escaped, and each byte that
+// is not part of UTF-8 as the escape of its lone surrogate, never dropped or merged.
+TEST(FitBatch, JsonStringsKeepEveryByte) {
+  struct Case {
+    std::string bytes;
+    std::string written;
+  };
+  const std::vector<Case> cases = {
+      {"icons/a.png", "\"icons/a.png\""},
+      {"quote\" back\\ tab\t nl\n", "\"quote\\\" back\\\\ tab\\t nl\\n\""},
+      {std::string("nul\0\x1f", 5), "\"nul\\u0000\\u001f\""},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\""},
+      {"\xff\xfe", "\"\\udcff\\udcfe\""},
+      {"cut \xc3", "\"cut \\udcc3\""},                          // a sequence cut short
+      {"over \xc0\xaf", "\"over \\udcc0\\udcaf\""},            // an overlong slash
+      {"half \xed\xa0\x80", "\"half \\udced\\udca0\\udc80\""},  // an encoded surrogate
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    JsonWriter json;
+    json.Bytes(c.bytes);
+    EXPECT_EQ(json.Finish(), c.written + "\n");
+    // A path as the command line hands it over comes out the same.
+    JsonWriter wide;
+    wide.String(platform::DecodeBytes(c.bytes));
+    EXPECT_EQ(wide.Finish(), c.written + "\n");
+  }
+
+  // Structure and numbers: fixed decimals, no negative zero, null for what is not finite.
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("a");
+  json.BeginArray();
+  json.Fixed(1.0 / 3, 4);
+  json.Fixed(-0.00001, 4);
+  json.Fixed(std::numeric_limits<double>::quiet_NaN(), 4);
+  json.EndArray();
+  json.Key("b");
+  json.BeginObject();
+  json.EndObject();
+  json.EndObject();
+  EXPECT_EQ(json.Finish(), "{\n  \"a\": [\n    0.3333,\n    0.0000,\n    null\n  ],\n  \"b\": {}\n}\n");
+}
+
 // Every document palvex writes, one input or many, written or failed, is valid against the
 // schema kept in doc/ (with python3's jsonschema, where it is installed).
 TEST(FitBatch, ReportsAreValidAgainstTheSchema) {
 #ifdef _WIN32
   GTEST_SKIP() << "the schema is checked by python3, on Linux";
-#endif
+#else
   TempDir work;
   const std::string dir = work.path().string();
   std::filesystem::create_directories(FsPath(work.File("icons/sub")));
@@ -375,6 +427,7 @@ TEST(FitBatch, ReportsAreValidAgainstTheSchema) {
     GTEST_SKIP() << "python3 with jsonschema is not installed (scripts/install-deps installs it)";
   }
   EXPECT_EQ(status, 0);
+#endif
 }
 
 }  // namespace
