@@ -2,7 +2,8 @@
 # `palvex fit` on a folder of 500 icons with one thread and with two: runs them alternately
 # (ROUNDS pairs, default 5, the order swapped every other pair so that neither always runs
 # second), checks that both write the same bytes, and reports the median of the per-pair
-# ratios and the peak memory of each.
+# ratios, the peak memory and the CPU time of each. The CPU time tells the work apart from the
+# machine's load: when -j 2 takes no more of it than -j 1, two free cores halve the time.
 # Usage: bench/fit/batch.sh [BUILD_DIR]   (default: build-bench at the repository root)
 # The icons: the PNGs of the icon themes under /usr/share/icons of 16 to 32 pixels a side,
 # the first 500 in path order, copied into one folder.
@@ -43,11 +44,11 @@ print(taken)
 echo "icons: $(cat "$work/taken") PNGs of 16 to 32 px from /usr/share/icons"
 echo "machine: $(nproc) cores, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# One run: seconds and peak resident kilobytes, on one line.
+# One run: seconds, peak resident kilobytes and CPU seconds (user and system), on one line.
 run() {
   jobs=$1
   rm -rf "$work/out$jobs"
-  /usr/bin/time -f '%e %M' -o "$work/time" \
+  /usr/bin/time -f '%e %M %U %S' -o "$work/time" \
     "$palvex" fit -q --format hex -j "$jobs" -o "$work/out$jobs" "$work/icons" || true
   cat "$work/time"
 }
@@ -75,11 +76,11 @@ echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 - "$work/pairs" <<'PY'
 import statistics, sys
 pairs = [list(map(float, line.split())) for line in open(sys.argv[1])]
-ratios = [one / two for one, _, two, _ in pairs]
-print(f"-j 1: median {statistics.median(p[0] for p in pairs):.2f} s, "
-      f"peak {max(p[1] for p in pairs) / 1024:.1f} MiB")
-print(f"-j 2: median {statistics.median(p[2] for p in pairs):.2f} s, "
-      f"peak {max(p[3] for p in pairs) / 1024:.1f} MiB")
+ratios = [p[0] / p[4] for p in pairs]
+for name, at in (("-j 1", 0), ("-j 2", 4)):
+    print(f"{name}: median {statistics.median(p[at] for p in pairs):.2f} s, "
+          f"CPU {statistics.median(p[at + 2] + p[at + 3] for p in pairs):.2f} s, "
+          f"peak {max(p[at + 1] for p in pairs) / 1024:.1f} MiB")
 print(f"-j 2 is {statistics.median(ratios):.2f} x as fast as -j 1 (median of {len(ratios)} "
       f"pairs; range {min(ratios):.2f} to {max(ratios):.2f})")
 PY
