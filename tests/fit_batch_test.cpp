@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fit_cli/batch_summary.h"
 #include "fit_cli/json_writer.h"
 #include "platform/wide_text.h"
 #include "test_support.h"
@@ -309,6 +310,26 @@ TEST(FitBatch, OutputsThatWouldCollideAreRefusedBeforeWriting) {
   const ProcessResult empty = RunPalvex(Fit({"-o", "out", "empty"}), dir);
   EXPECT_EQ(empty.exit_status, 1);
   EXPECT_EQ(empty.err, "Error... No PNG file to fit in the folders given\n");
+}
+
+// The progress line fits the terminal's width in characters, never cutting one apart, so that
+// it is rewritten in place and not wrapped.
+TEST(FitBatch, TheProgressLineFitsItsWidth) {
+  struct Case {
+    std::string name;
+    std::size_t width;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"icons/a.png", 79, "[3/10] 0.4 s icons/a.png"},
+      {"icons/a.png", 16, "[3/10] 0.4 s ico"},
+      {"ic\xc3\xb4ne\xe2\x82\xac.png", 17, "[3/10] 0.4 s ic\xc3\xb4n"},
+      {"ic\xc3\xb4ne\xe2\x82\xac.png", 19, "[3/10] 0.4 s ic\xc3\xb4ne\xe2\x82\xac"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " in " + std::to_string(c.width));
+    EXPECT_EQ(ProgressLine(3, 10, 0.44, platform::DecodeBytes(c.name), c.width), c.line);
+  }
 }
 
 // ---- The report for programs ------------------------------------------------------------
