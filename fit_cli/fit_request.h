@@ -27,6 +27,9 @@ struct FitRequest {
   std::optional<std::wstring> preview_path;
   bool show = false;
   bool quiet = false;
+  // --shared-palette: the inputs of one run share one palette (see ChooseSharedPalette); the
+  // colours of --palette are in options.palette.
+  bool shared_palette = false;
 };
 
 }  // namespace palvex
