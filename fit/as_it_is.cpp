@@ -67,11 +67,8 @@ std::optional<IndexedImage> InPaletteColors(const RgbImage& image, const std::ve
     indices[i] = it->second;
     used[it->second] = 1;
   }
-  if (keep_whole) {
-    IndexedImage whole = MakeIndexed(image.width, image.height, palette, std::move(indices));
-    whole.used = std::move(used);
-    return whole;
-  }
+  // Every entry marked used, as MakeIndexed marks them, so that the encoders keep it whole.
+  if (keep_whole) return MakeIndexed(image.width, image.height, palette, std::move(indices));
   std::vector<std::int32_t> renumber(palette.size(), -1);
   std::vector<Rgb8> kept;
   for (std::size_t j = 0; j < palette.size(); ++j) {

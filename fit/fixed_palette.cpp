@@ -200,13 +200,11 @@ IndexedImage QuantizeToPalette(const RgbImage& image, const std::vector<Rgb8>& p
   for (std::size_t j : chosen) offered.push_back(palette[j]);
   std::vector<std::int32_t> indices = MapPixels(image, offered, dither);
 
+  // Kept whole, every entry stays marked used (as MakeIndexed marks them), so that the
+  // encoders, which drop unused entries, keep it too.
+  if (keep_whole) return MakeIndexed(image.width, image.height, offered, std::move(indices));
   std::vector<std::int32_t> used(offered.size(), 0);
   for (std::int32_t j : indices) used[j] = 1;
-  if (keep_whole) {
-    IndexedImage out = MakeIndexed(image.width, image.height, offered, std::move(indices));
-    out.used = std::move(used);
-    return out;
-  }
   // The colours no pixel took are dropped; the rest keep the palette's order.
   std::vector<std::int32_t> renumber(offered.size(), -1);
   std::vector<Rgb8> kept;

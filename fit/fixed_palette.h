@@ -32,8 +32,9 @@ std::vector<std::size_t> ChooseSubset(const std::vector<WeightedColor>& colors,
 // ChooseSubset picks for its pixels, each pixel mapped to the nearest in OKLab or by error
 // diffusion onto them. The result's palette is the colours some pixel uses, in the order
 // `palette` gives them, so that a device's meaning of each index survives; with `keep_whole`,
-// every colour of `palette`, used or not (`colors` then plays no part), so that several
-// results carry the same palette bytes. bit_num set, as Quantize leaves it.
+// every colour of `palette`, used or not (`colors` then plays no part), each marked used so
+// that the encoders keep it, and several results carry the same palette bytes. bit_num set, as
+// Quantize leaves it.
 IndexedImage QuantizeToPalette(const RgbImage& image, const std::vector<Rgb8>& palette,
                                int colors, Dither dither, bool keep_whole);
 
