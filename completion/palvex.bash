@@ -71,11 +71,13 @@ _palvex_scan_options() {
 # --opt=value), and a PNG file as the input.
 _palvex_fit() {
   local option='' prefix='' options_end=''
-  local takes_value='-o --output --format --budget --size --colors --background --dither --preview'
+  local takes_value='-o --output --format --budget --size --colors --background --dither'
+  takes_value+=' --preview --palette'
   _palvex_scan_options "$takes_value" || return 0
   if [[ $option ]]; then
     case $option in
       -o | --output | --preview) _palvex_files any ;;
+      --palette) _palvex_files png ;;  # or a list of #rrggbb colours, typed out
       --format | --dither | --background) _palvex_words "$(_palvex_fit_values "$option")" ;;
     esac
     ((${#COMPREPLY[@]})) && [[ $prefix ]] && COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
@@ -83,7 +85,7 @@ _palvex_fit() {
   fi
   if [[ -z $options_end && $cur == -* ]]; then
     _palvex_words '--output --format --budget --size --colors --background --dither --preview
-      --show --quiet --help --version -o -q -h'
+      --show --quiet --help --version -o -q -h --palette --shared-palette'
   else
     _palvex_files png
   fi

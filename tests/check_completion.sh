@@ -71,12 +71,12 @@ check "$all_files" palvex d2p -o i ''
 check "$all_files" palvex s h2p ''
 
 # "fit" only as the first word; then its options in any order, their values, a PNG input.
-fit_options='--background|--budget|--colors|--dither|--format|--help|--output|--preview|--quiet'
-fit_options+='|--show|--size|--version|-h|-o|-q'
+fit_options='--background|--budget|--colors|--dither|--format|--help|--output|--palette|--preview'
+fit_options+='|--quiet|--shared-palette|--show|--size|--version|-h|-o|-q'
 check "$fit_options" palvex fit -
 check "$png_files" palvex fit ''
 check "$png_files" palvex fit --quiet --size 16x16 -o out.txt --colors 4 ''
-check '--show|--size' palvex fit --colors 4 --s
+check '--shared-palette|--show|--size' palvex fit --colors 4 --s
 check 'cmd|dec|hex|png' palvex fit --format ''
 check 'hex' palvex fit -q --format h
 check 'diffusion|none' palvex fit --dither ''
@@ -86,6 +86,10 @@ check "$all_files" palvex fit -o ''
 check 'heart.dec|heart.png' palvex fit --preview he
 check '' palvex fit --budget ''
 check '' palvex fit --size ''
+# A palette is a PNG file's colours (a list of colours is typed out), before the input.
+check "$png_files" palvex fit --palette ''
+check "$png_files" palvex fit --palette '#000000,#ffffff' --shared-palette ''
+check '--palette=heart.png' palvex fit --palette=he
 # --opt=value as one word, and as the three words bash makes of it.
 check '--format=dec' palvex fit --format=d
 check '--output=heart.dec|--output=heart.png' palvex fit --output=he
