@@ -23,7 +23,8 @@ std::string CheckPalette(const FitOptions& options) {
   const std::vector<Rgb8>& palette = *options.palette;
   if (palette.empty()) return "the palette has no colors";
   if (palette.size() > 256) {
-    return FormatLine("the palette has %zu colors, more than IM0 holds (256)", palette.size());
+    return FormatLine("the palette has %lld colors, more than IM0 holds (256)",
+                      static_cast<long long>(palette.size()));
   }
   for (std::size_t i = 0; i < palette.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {

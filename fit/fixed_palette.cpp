@@ -163,7 +163,8 @@ std::vector<WeightedColor> CountColors(const RgbImage& image) {
     std::size_t j = i;
     while (j < values.size() && values[j] == values[i]) ++j;
     const std::uint32_t v = values[i];
-    colors.push_back({{std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)}, double(j - i)});
+    colors.push_back(
+        {{std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)}, double(j - i)});
     i = j;
   }
   return colors;
@@ -188,13 +189,14 @@ std::vector<std::size_t> ChooseSubset(const std::vector<WeightedColor>& colors,
   return SearchedSubset(table, entries, count);
 }
 
-IndexedImage QuantizeToPalette(const RgbImage& image, const std::vector<Rgb8>& palette,
-                               int colors, Dither dither, bool keep_whole) {
+IndexedImage QuantizeToPalette(const RgbImage& image, const std::vector<Rgb8>& palette, int colors,
+                               Dither dither, bool keep_whole) {
   std::vector<std::size_t> chosen;
   if (keep_whole) {
     for (std::size_t j = 0; j < palette.size(); ++j) chosen.push_back(j);
   } else {
-    chosen = ChooseSubset(CountColors(image), palette, static_cast<std::size_t>(std::max(1, colors)));
+    chosen =
+        ChooseSubset(CountColors(image), palette, static_cast<std::size_t>(std::max(1, colors)));
   }
   std::vector<Rgb8> offered;
   for (std::size_t j : chosen) offered.push_back(palette[j]);

@@ -35,7 +35,7 @@ std::vector<std::size_t> ChooseSubset(const std::vector<WeightedColor>& colors,
 // every colour of `palette`, used or not (`colors` then plays no part), each marked used so
 // that the encoders keep it, and several results carry the same palette bytes. bit_num set, as
 // Quantize leaves it.
-IndexedImage QuantizeToPalette(const RgbImage& image, const std::vector<Rgb8>& palette,
-                               int colors, Dither dither, bool keep_whole);
+IndexedImage QuantizeToPalette(const RgbImage& image, const std::vector<Rgb8>& palette, int colors,
+                               Dither dither, bool keep_whole);
 
 }  // namespace palvex::fit

@@ -47,8 +47,8 @@ RgbImage Strip(const std::vector<RgbImage>& images) {
   RgbImage strip{0, 1, {}};
   for (const RgbImage& image : images) {
     const std::size_t pixels = std::size_t(image.width) * std::size_t(image.height);
-    const std::size_t repeats =
-        std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(double(most) / double(pixels))));
+    const std::size_t repeats = std::max<std::size_t>(
+        1, static_cast<std::size_t>(std::lround(double(most) / double(pixels))));
     for (std::size_t r = 0; r < repeats; ++r) {
       strip.rgb.insert(strip.rgb.end(), image.rgb.begin(), image.rgb.end());
     }
@@ -118,7 +118,8 @@ std::vector<Rgb8> SharedPalette(const std::vector<RgbImage>& inputs, int colors,
     return ByUse(pooled, candidates);
   }
   AddPalette(Quantize(Strip(shrunk), colors, Dither::kNone), candidates);
-  for (const RgbImage& image : shrunk) AddPalette(Quantize(image, colors, Dither::kNone), candidates);
+  for (const RgbImage& image : shrunk)
+    AddPalette(Quantize(image, colors, Dither::kNone), candidates);
   std::vector<Rgb8> chosen;
   for (std::size_t j : ChooseSubset(pooled, candidates, k)) chosen.push_back(candidates[j]);
   return ByUse(pooled, chosen);

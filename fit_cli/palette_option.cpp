@@ -73,7 +73,8 @@ std::optional<std::vector<fit::Rgb8>> ParseList(const std::string& value, std::s
 
 // The start of every PNG file: a file without it is refused here, in one line, before the
 // decoder would add its own.
-constexpr std::array<unsigned char, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::array<unsigned char, 8> kPngSignature = {0x89, 'P',  'N',  'G',
+                                                        '\r', '\n', 0x1a, '\n'};
 
 std::optional<std::vector<fit::Rgb8>> ReadFile(const std::string& value, std::string& error) {
   const std::string named = "--palette " + value;

@@ -24,7 +24,7 @@ int MostChosenCount(const std::vector<fit::RgbImage>& inputs, const fit::FitOpti
     std::string problem;
     const std::optional<fit::FitOutcome> alone = fit::FitImage(inputs[i], options, problem);
     if (!alone) {
-      error = Line("input %zu: %s", i + 1, problem.c_str());
+      error = Line("input %lld: %s", static_cast<long long>(i + 1), problem.c_str());
       return 0;
     }
     ++votes[alone->image.color_num];
@@ -52,19 +52,21 @@ std::optional<std::vector<fit::Rgb8>> ChooseSharedPalette(
     error = "--palette and --shared-palette cannot be used together";
     return std::nullopt;
   }
-  const int colors = options.colors ? *options.colors
-                                    : MostChosenCount(flattened_inputs, options, error);
+  const int colors =
+      options.colors ? *options.colors : MostChosenCount(flattened_inputs, options, error);
   if (colors == 0) return std::nullopt;
   for (std::size_t i = 0; i < flattened_inputs.size(); ++i) {
     const fit::RgbImage& input = flattened_inputs[i];
     if (fit::SharedFitSize(input, colors, options)) continue;
-    if (options.size && (options.size->width > input.width || options.size->height > input.height)) {
-      error = Line("--size %dx%d is larger than input %zu (%dx%d)", options.size->width,
-                   options.size->height, i + 1, input.width, input.height);
+    if (options.size &&
+        (options.size->width > input.width || options.size->height > input.height)) {
+      error = Line("--size %dx%d is larger than input %lld (%dx%d)", options.size->width,
+                   options.size->height, static_cast<long long>(i + 1), input.width, input.height);
     } else {
-      error = Line("a shared palette of %d colors does not fit the budget of %lld bytes for "
-                   "input %zu",
-                   colors, static_cast<long long>(options.budget), i + 1);
+      error = Line(
+          "a shared palette of %d colors does not fit the budget of %lld bytes for "
+          "input %lld",
+          colors, static_cast<long long>(options.budget), static_cast<long long>(i + 1));
     }
     return std::nullopt;
   }

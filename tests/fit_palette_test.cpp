@@ -66,7 +66,8 @@ RgbImage Sign(int w, int h) {
 // A colourful picture whose hues depend on `hue`: what one icon of a themed set looks like.
 RgbImage ThemedIcon(int w, int h, int hue) {
   RgbImage image = Solid(w, h, kWhite);
-  const Rgb8 body{static_cast<std::uint8_t>(60 + 40 * hue), 90, static_cast<std::uint8_t>(200 - 50 * hue)};
+  const Rgb8 body{static_cast<std::uint8_t>(60 + 40 * hue), 90,
+                  static_cast<std::uint8_t>(200 - 50 * hue)};
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const double dx = (x + 0.5) / w - 0.5, dy = (y + 0.5) / h - 0.5;
@@ -107,7 +108,8 @@ double NearestCost(const std::vector<fit::WeightedColor>& colors, const std::vec
   double cost = 0;
   for (const fit::WeightedColor& c : colors) {
     double best = std::numeric_limits<double>::infinity();
-    for (Rgb8 p : chosen) best = std::min(best, fit::Distance(fit::ToOklab(c.rgb), fit::ToOklab(p)));
+    for (Rgb8 p : chosen)
+      best = std::min(best, fit::Distance(fit::ToOklab(c.rgb), fit::ToOklab(p)));
     cost += c.weight * best;
   }
   return cost;
@@ -158,7 +160,8 @@ TEST(FixedPalette, TheSubsetIsTheBestOneOrOneNoExchangeImproves) {
     std::vector<Rgb8> palette;
     while (static_cast<int>(palette.size()) < c.palette_size) {
       const Rgb8 color{std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random())};
-      if (std::find(palette.begin(), palette.end(), color) == palette.end()) palette.push_back(color);
+      if (std::find(palette.begin(), palette.end(), color) == palette.end())
+        palette.push_back(color);
     }
     std::vector<fit::WeightedColor> colors;
     for (int i = 0; i < c.colors; ++i) {
@@ -205,10 +208,13 @@ TEST(FixedPalette, ExchangesUndoTheGreedyFirstPick) {
   // keeps it; the best pair is one grey in each cluster. Every grey level is offered, which
   // is too many pairs to try them all.
   std::vector<Rgb8> greys;
-  for (int v = 0; v < 256; ++v) greys.push_back({std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)});
+  for (int v = 0; v < 256; ++v)
+    greys.push_back({std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)});
   std::vector<fit::WeightedColor> colors;
-  for (int v = 30; v < 80; ++v) colors.push_back({{std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)}, 1});
-  for (int v = 180; v < 230; ++v) colors.push_back({{std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)}, 1});
+  for (int v = 30; v < 80; ++v)
+    colors.push_back({{std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)}, 1});
+  for (int v = 180; v < 230; ++v)
+    colors.push_back({{std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)}, 1});
   const std::vector<std::size_t> chosen = fit::ChooseSubset(colors, greys, 2);
   ASSERT_EQ(chosen.size(), 2u);
   EXPECT_GE(chosen[0], 30u);
@@ -233,7 +239,8 @@ TEST(FixedPalette, DiffusionMixesThePaletteWhereNearestGivesOneColour) {
 
 TEST(FitWithPalette, EveryResultIsMadeOfThePalettesColoursInItsOrderWithinTheBudget) {
   const std::vector<Rgb8> three = {kBlack, kWhite, kRed};
-  const std::vector<Rgb8> nine = {kBlack, kWhite, kRed, kBlue, kGreen, {255, 255, 0},
+  const std::vector<Rgb8> nine = {kBlack,          kWhite,        kRed,
+                                  kBlue,           kGreen,        {255, 255, 0},
                                   {128, 128, 128}, {255, 128, 0}, {0, 255, 255}};
   struct Case {
     std::vector<Rgb8> palette;
@@ -242,16 +249,23 @@ TEST(FitWithPalette, EveryResultIsMadeOfThePalettesColoursInItsOrderWithinTheBud
     std::optional<int> colors;
   };
   const Case cases[] = {
-      {three, 85, {}, {}},           {three, 85, {}, 2},      {three, 85, {}, 3},
-      {three, 85, Size{23, 23}, {}}, {three, 85, Size{16, 16}, {}},
-      {three, 85, Size{16, 16}, 2},  {nine, 85, {}, {}},      {nine, 255, {}, {}},
-      {nine, 85, Size{10, 10}, {}},  {nine, 40, {}, {}},      {{kRed}, 85, {}, {}},
+      {three, 85, {}, {}},
+      {three, 85, {}, 2},
+      {three, 85, {}, 3},
+      {three, 85, Size{23, 23}, {}},
+      {three, 85, Size{16, 16}, {}},
+      {three, 85, Size{16, 16}, 2},
+      {nine, 85, {}, {}},
+      {nine, 255, {}, {}},
+      {nine, 85, Size{10, 10}, {}},
+      {nine, 40, {}, {}},
+      {{kRed}, 85, {}, {}},
   };
   for (Dither dither : {Dither::kNone, Dither::kDiffusion}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(::testing::Message() << c.palette.size() << " colors, budget " << c.budget
-                                        << (c.size ? " with size" : "") << " colors "
-                                        << c.colors.value_or(0));
+      SCOPED_TRACE(::testing::Message()
+                   << c.palette.size() << " colors, budget " << c.budget
+                   << (c.size ? " with size" : "") << " colors " << c.colors.value_or(0));
       FitOptions options;
       options.budget = c.budget;
       options.size = c.size;
@@ -337,7 +351,8 @@ TEST(FitWithPalette, RefusesAPaletteThatCannotBeUsedInOneLine) {
     std::string error;
   };
   std::vector<Rgb8> many(257);
-  for (std::size_t i = 0; i < many.size(); ++i) many[i] = {std::uint8_t(i), std::uint8_t(i >> 8), 7};
+  for (std::size_t i = 0; i < many.size(); ++i)
+    many[i] = {std::uint8_t(i), std::uint8_t(i >> 8), 7};
   std::vector<Rgb8> twenty_six;
   for (int i = 0; i < 26; ++i) twenty_six.push_back({std::uint8_t(i), 0, 0});
   const Case cases[] = {
@@ -345,7 +360,9 @@ TEST(FitWithPalette, RefusesAPaletteThatCannotBeUsedInOneLine) {
       {many, false, {}, "the palette has 257 colors, more than IM0 holds (256)"},
       {{kRed, kBlack, kRed}, false, {}, "the palette has #ff0000 twice"},
       {{kRed, kBlack, kWhite}, true, 2, "2 colors cannot carry the whole palette of 3"},
-      {twenty_six, true, {},
+      {twenty_six,
+       true,
+       {},
        "the whole palette of 26 colors takes 88 bytes even at 1x1, more than the budget of 85"},
   };
   for (const Case& c : cases) {
@@ -371,7 +388,8 @@ std::vector<std::uint8_t> PaletteBytes(IndexedImage image) {
 TEST(SharedPalette, EveryInputCarriesTheSamePaletteBytes) {
   const std::vector<RgbImage> inputs = {ThemedIcon(32, 32, 0), ThemedIcon(24, 24, 1),
                                         ThemedIcon(32, 20, 2), Sign(48, 48)};
-  for (std::optional<int> colors : {std::optional<int>{}, std::optional<int>{2}, std::optional<int>{4}}) {
+  for (std::optional<int> colors :
+       {std::optional<int>{}, std::optional<int>{2}, std::optional<int>{4}}) {
     for (Dither dither : {Dither::kNone, Dither::kDiffusion}) {
       SCOPED_TRACE(::testing::Message() << "colors " << colors.value_or(0));
       FitOptions options;
@@ -424,7 +442,8 @@ TEST(SharedPalette, EachImageCountsAlikeWhateverItsSize) {
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 64; ++x) Paint(reds, x, y, {150, 0, 0});
   }
-  const std::vector<Rgb8> two = fit::SharedPalette({reds, Solid(4, 4, {0, 0, 200})}, 2, FitOptions{});
+  const std::vector<Rgb8> two =
+      fit::SharedPalette({reds, Solid(4, 4, {0, 0, 200})}, 2, FitOptions{});
   ASSERT_EQ(two.size(), 2u);
   EXPECT_NE(std::find(two.begin(), two.end(), Rgb8{0, 0, 200}), two.end());
 }
@@ -469,8 +488,10 @@ TEST(SharedPalette, RefusesWhatCannotBeShared) {
   const Case cases[] = {
       {{}, FitOptions{}, "--shared-palette has no inputs to share a palette"},
       {two, with_palette, "--palette and --shared-palette cannot be used together"},
-      {two, too_large, "input 2: the size 16x16 is larger than the image (12x12): fit never enlarges"},
-      {two, too_many, "a shared palette of 30 colors does not fit the budget of 85 bytes for input 1"},
+      {two, too_large,
+       "input 2: the size 16x16 is larger than the image (12x12): fit never enlarges"},
+      {two, too_many,
+       "a shared palette of 30 colors does not fit the budget of 85 bytes for input 1"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -500,7 +521,8 @@ PngFixture RgbaRow(const std::vector<std::uint32_t>& pixels) {
   fixture.height = 1;
   fixture.color_type = PNG_COLOR_TYPE_RGB_ALPHA;
   for (std::uint32_t p : pixels) {
-    fixture.samples.insert(fixture.samples.end(), {p >> 24, (p >> 16) & 255, (p >> 8) & 255, p & 255});
+    fixture.samples.insert(fixture.samples.end(),
+                           {p >> 24, (p >> 16) & 255, (p >> 8) & 255, p & 255});
   }
   return fixture;
 }
@@ -522,8 +544,9 @@ TEST(PaletteCommand, AListAndAPngOfTheSameColoursGiveTheSameBytes) {
   // Red first, then black and white; a transparent pixel and repeats add nothing.
   WritePngFixture(work.File("colors.png"),
                   RgbaRow({0xff0000ff, 0x00000000, 0x000000ff, 0xff0000ff, 0xffffffff}));
-  const ProcessResult listed = RunPalvex(
-      {"fit", "-q", "--palette", "#FF0000,#000000,#ffffff", "--format", "hex", "-o", "-", "sign.png"}, dir);
+  const ProcessResult listed = RunPalvex({"fit", "-q", "--palette", "#FF0000,#000000,#ffffff",
+                                          "--format", "hex", "-o", "-", "sign.png"},
+                                         dir);
   const ProcessResult drawn = RunPalvex(
       {"fit", "-q", "--palette", "colors.png", "--format", "hex", "-o", "-", "sign.png"}, dir);
   ASSERT_EQ(listed.exit_status, 0) << listed.err;
@@ -543,7 +566,8 @@ TEST(PaletteCommand, AListAndAPngOfTheSameColoursGiveTheSameBytes) {
 
   // A PNG of the result reads back with the same colours.
   const ProcessResult png = RunPalvex(
-      {"fit", "-q", "--palette", "colors.png", "--format", "png", "-o", "fitted.png", "sign.png"}, dir);
+      {"fit", "-q", "--palette", "colors.png", "--format", "png", "-o", "fitted.png", "sign.png"},
+      dir);
   ASSERT_EQ(png.exit_status, 0) << png.err;
   const ProcessResult back = RunPalvex({"p2h", "-o", "back.hex", "fitted.png"}, dir);
   ASSERT_EQ(back.exit_status, 0) << back.err;
@@ -558,7 +582,8 @@ TEST(PaletteCommand, DitheringAndColorsWorkWithAPalette) {
        {std::vector<std::string>{"--dither", "diffusion"},
         std::vector<std::string>{"--colors", "2"},
         std::vector<std::string>{"--size", "16x16", "--dither", "diffusion"}}) {
-    std::vector<std::string> arguments = {"fit", "--palette", "#000000,#ffffff,#ff0000", "-o", "out.hex", "--format", "hex"};
+    std::vector<std::string> arguments = {
+        "fit", "--palette", "#000000,#ffffff,#ff0000", "-o", "out.hex", "--format", "hex"};
     arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.push_back("sign.png");
     const ProcessResult result = RunPalvex(arguments, dir);
