@@ -179,6 +179,7 @@ struct SharedRun {
   int group = 0;
   int colors = 0;
   Measured alone, shared;
+  Measured alone_at_count;  // alone, with as many colours as the shared palette has
   bool same_palette_bytes = true;
 };
 
@@ -290,6 +291,11 @@ int main(int argc, char** argv) {
         const auto alone = palvex::fit::FitImage(inputs[k], options, error);
         const auto together = palvex::fit::FitImage(inputs[k], with, error);
         if (alone) run.alone = {true, alone->mean_oklab_error, alone->luma_ssim};
+        palvex::fit::FitOptions at_count = options;
+        at_count.colors = static_cast<int>(palette->size());
+        if (const auto own = palvex::fit::FitImage(inputs[k], at_count, error)) {
+          run.alone_at_count = {true, own->mean_oklab_error, own->luma_ssim};
+        }
         if (together) {
           run.shared = {true, together->mean_oklab_error, together->luma_ssim};
           const std::vector<std::uint8_t> bytes = PaletteBytes(together->image);
@@ -359,7 +365,7 @@ int main(int argc, char** argv) {
   const auto verdict = [](double palvex, double peer, bool lower_better) {
     return (lower_better ? palvex < peer : palvex > peer) ? "met" : "missed";
   };
-  char line[512];
+  char line[1024];
   md << "\nTarget, palvex better than each -remap on both medians:\n\n";
   md << "| against | colour dE_OK | colour SSIM | mono dE_OK | mono SSIM "
         "|\n|---|---|---|---|---|\n";
@@ -379,7 +385,7 @@ int main(int argc, char** argv) {
 
   md << "### A shared palette: groups of " << kGroupSize << " icons of one theme and kind\n\n";
   std::set<int> groups[2];
-  std::vector<double> alone_e[2], shared_e[2], alone_s[2], shared_s[2];
+  std::vector<double> alone_e[2], shared_e[2], alone_s[2], shared_s[2], at_count_e[2];
   int differing = 0;
   std::map<int, int> counts;
   for (const SharedRun& s : shared) {
@@ -387,23 +393,24 @@ int main(int argc, char** argv) {
     const bool mono = icons[s.icon].mono;
     groups[mono].insert(s.group);
     alone_e[mono].push_back(s.alone.error);
+    if (s.alone_at_count.ok) at_count_e[mono].push_back(s.alone_at_count.error);
     shared_e[mono].push_back(s.shared.error);
     alone_s[mono].push_back(s.alone.ssim);
     shared_s[mono].push_back(s.shared.ssim);
     differing += !s.same_palette_bytes;
     ++counts[s.colors];
   }
-  md << "| kind | groups (icons) | alone dE_OK | shared dE_OK | median shared / alone (target <= "
-        "1.15) "
-        "| alone SSIM | shared SSIM |\n|---|---|---|---|---|---|---|\n";
+  md << "| kind | groups (icons) | alone dE_OK | alone with the shared count dE_OK | shared dE_OK "
+        "| median shared / alone (target <= 1.15) | alone SSIM | shared SSIM |\n"
+        "|---|---|---|---|---|---|---|---|\n";
   for (int mono : {0, 1}) {
     const double ratio =
         Quantile(shared_e[mono], 0.5) / std::max(1e-9, Quantile(alone_e[mono], 0.5));
-    std::snprintf(line, sizeof line, "| %s | %zu (%zu) | %s | %s | %.2f (%s) | %s | %s |\n",
+    std::snprintf(line, sizeof line, "| %s | %zu (%zu) | %s | %s | %s | %.2f (%s) | %s | %s |\n",
                   mono ? "mono" : "colour", groups[mono].size(), alone_e[mono].size(),
-                  Spread(alone_e[mono], "%.2f").c_str(), Spread(shared_e[mono], "%.2f").c_str(),
-                  ratio, ratio <= 1.15 ? "met" : "missed", Spread(alone_s[mono], "%.3f").c_str(),
-                  Spread(shared_s[mono], "%.3f").c_str());
+                  Spread(alone_e[mono], "%.2f").c_str(), Spread(at_count_e[mono], "%.2f").c_str(),
+                  Spread(shared_e[mono], "%.2f").c_str(), ratio, ratio <= 1.15 ? "met" : "missed",
+                  Spread(alone_s[mono], "%.3f").c_str(), Spread(shared_s[mono], "%.3f").c_str());
     md << line;
   }
   md << "\nShared palettes of";
