@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 
 #include "fit/budget.h"
 #include "fit/fixed_palette.h"
@@ -13,7 +14,41 @@
 namespace palvex::fit {
 namespace {
 
+// Bounds for large sets, where the work would grow with every image and colour.
+// The candidates come from at most this many images, spread evenly over the set.
+constexpr std::size_t kSampledImages = 32;
+// At most this many candidate colours: the subset search weighs each against every colour.
+constexpr std::size_t kMostCandidates = 256;
+// At most this many colours of the set are weighed apiece; beyond, colours alike in all but
+// their lowest bits are merged into their weighted mean.
+constexpr std::size_t kMostPooledColors = 8192;
+
 std::uint32_t Pack(Rgb8 c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
+
+// The colours with the lowest `drop` bits of each channel ignored, each group one colour (its
+// weighted mean) carrying the group's weight; in the order of the groups.
+std::vector<WeightedColor> Merged(const std::vector<WeightedColor>& colors, int drop) {
+  struct Sum {
+    double weight = 0, r = 0, g = 0, b = 0;
+  };
+  std::map<std::uint32_t, Sum> groups;
+  for (const WeightedColor& c : colors) {
+    Sum& sum = groups[Pack({std::uint8_t(c.rgb.r >> drop), std::uint8_t(c.rgb.g >> drop),
+                            std::uint8_t(c.rgb.b >> drop)})];
+    sum.weight += c.weight;
+    sum.r += c.weight * c.rgb.r;
+    sum.g += c.weight * c.rgb.g;
+    sum.b += c.weight * c.rgb.b;
+  }
+  std::vector<WeightedColor> merged;
+  for (const auto& [key, sum] : groups) {
+    const auto mean = [&](double v) {
+      return static_cast<std::uint8_t>(std::lround(v / sum.weight));
+    };
+    merged.push_back({{mean(sum.r), mean(sum.g), mean(sum.b)}, sum.weight});
+  }
+  return merged;
+}
 
 // The colours of every image, each image weighing 1 in all; one entry per colour, in value
 // order.
@@ -33,6 +68,10 @@ std::vector<WeightedColor> PooledColors(const std::vector<RgbImage>& images) {
     } else {
       merged.push_back(c);
     }
+  }
+  for (int drop = 1; merged.size() > kMostPooledColors && drop < 8; ++drop) {
+    std::vector<WeightedColor> coarser = Merged(merged, drop);
+    if (coarser.size() <= kMostPooledColors || drop == 7) return coarser;
   }
   return merged;
 }
@@ -59,6 +98,7 @@ RgbImage Strip(const std::vector<RgbImage>& images) {
 
 void AddPalette(const IndexedImage& image, std::vector<Rgb8>& pool) {
   for (std::int32_t c : image.palette) {
+    if (pool.size() == kMostCandidates) return;
     const Rgb8 rgb{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)};
     if (std::find(pool.begin(), pool.end(), rgb) == pool.end()) pool.push_back(rgb);
   }
@@ -117,9 +157,14 @@ std::vector<Rgb8> SharedPalette(const std::vector<RgbImage>& inputs, int colors,
     for (const WeightedColor& c : pooled) candidates.push_back(c.rgb);
     return ByUse(pooled, candidates);
   }
-  AddPalette(Quantize(Strip(shrunk), colors, Dither::kNone), candidates);
-  for (const RgbImage& image : shrunk)
+  std::vector<RgbImage> sample;
+  for (std::size_t i = 0; i < std::min(shrunk.size(), kSampledImages); ++i) {
+    sample.push_back(shrunk[i * shrunk.size() / std::min(shrunk.size(), kSampledImages)]);
+  }
+  AddPalette(Quantize(Strip(sample), colors, Dither::kNone), candidates);
+  for (const RgbImage& image : sample) {
     AddPalette(Quantize(image, colors, Dither::kNone), candidates);
+  }
   std::vector<Rgb8> chosen;
   for (std::size_t j : ChooseSubset(pooled, candidates, k)) chosen.push_back(candidates[j]);
   return ByUse(pooled, chosen);

@@ -18,7 +18,9 @@ std::optional<Size> SharedFitSize(const RgbImage& input, int colors, const FitOp
 // whatever its number of pixels. The palette is the subset of candidate colours (each image's
 // own best palette and the best palette for all of them at once) with the least mean OKLab
 // error over the set, in order of how much of the set each colour serves, most first.
-// Every input must have a SharedFitSize.
+// Every input must have a SharedFitSize. A large set is bounded: the candidates come from 32
+// images spread over it, and beyond 8,192 distinct colours in all, colours alike in all but
+// their lowest bits are weighed together.
 std::vector<Rgb8> SharedPalette(const std::vector<RgbImage>& inputs, int colors,
                                 const FitOptions& options);
 

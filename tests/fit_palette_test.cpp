@@ -448,6 +448,27 @@ TEST(SharedPalette, EachImageCountsAlikeWhateverItsSize) {
   EXPECT_NE(std::find(two.begin(), two.end(), Rgb8{0, 0, 200}), two.end());
 }
 
+TEST(SharedPalette, ALargeNoisySetStillGetsOneColourNearEachOfItsOwn) {
+  // 160 icons in four base colours with noise: more images than the candidates come from, and
+  // more distinct colours than are weighed apiece.
+  const Rgb8 bases[] = {{200, 30, 30}, {30, 160, 40}, {40, 60, 200}, {240, 240, 240}};
+  std::mt19937 random(3);
+  std::vector<RgbImage> inputs;
+  for (int i = 0; i < 160; ++i) {
+    RgbImage image = Solid(16, 16, bases[i % 4]);
+    for (std::uint8_t& v : image.rgb) v = static_cast<std::uint8_t>(v - 6 + int(random() % 13));
+    inputs.push_back(image);
+  }
+  const std::vector<Rgb8> shared = fit::SharedPalette(inputs, 4, FitOptions{});
+  ASSERT_EQ(shared.size(), 4u);
+  for (const Rgb8& base : bases) {
+    double nearest = 1;
+    for (Rgb8 c : shared)
+      nearest = std::min(nearest, fit::Distance(fit::ToOklab(base), fit::ToOklab(c)));
+    EXPECT_LT(nearest, 0.02) << int(base.r) << "," << int(base.g) << "," << int(base.b);
+  }
+}
+
 TEST(SharedPalette, TheCountIsTheOneMostInputsChooseTiesGoingToMore) {
   const auto striped = [](int colors) {
     const Rgb8 stripes[] = {kBlack, kWhite, kRed, kBlue};
