@@ -72,11 +72,12 @@ _palvex_scan_options() {
 _palvex_fit() {
   local option='' prefix='' options_end=''
   local takes_value='-o --output --format --budget --size --colors --background --dither'
-  takes_value+=' --preview -j --jobs --json'
+  takes_value+=' --preview -j --jobs --json --palette'
   _palvex_scan_options "$takes_value" || return 0
   if [[ $option ]]; then
     case $option in
       -o | --output | --preview | --json) _palvex_files any ;;
+      --palette) _palvex_files png ;;  # or a list of #rrggbb colours, typed out
       --format | --dither | --background) _palvex_words "$(_palvex_fit_values "$option")" ;;
     esac
     ((${#COMPREPLY[@]})) && [[ $prefix ]] && COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
@@ -84,7 +85,8 @@ _palvex_fit() {
   fi
   if [[ -z $options_end && $cur == -* ]]; then
     _palvex_words '--output --format --budget --size --colors --background --dither --preview
-      --show --quiet --recursive --jobs --json --help --version -o -q -r -j -h'
+      --show --quiet --recursive --jobs --json --palette --shared-palette --help --version
+      -o -q -r -j -h'
   else
     _palvex_files png
   fi

@@ -47,6 +47,39 @@ std::optional<IndexedImage> AsConverted(const IndexedImage& converted, const Rgb
   return reduced;
 }
 
+// The image in colours of `palette` exactly, in the palette's order: the colours it uses, or
+// all of them when the palette is kept whole; nullopt when some pixel's colour is not in it.
+std::optional<IndexedImage> InPaletteColors(const RgbImage& image, const std::vector<Rgb8>& palette,
+                                            bool keep_whole) {
+  std::unordered_map<std::uint32_t, std::int32_t> position;  // only looked up, never walked
+  for (std::size_t j = 0; j < palette.size(); ++j) {
+    const Rgb8 c = palette[j];
+    position.try_emplace((std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b,
+                         static_cast<std::int32_t>(j));
+  }
+  const std::size_t pixels = std::size_t(image.width) * std::size_t(image.height);
+  std::vector<std::int32_t> indices(pixels);
+  std::vector<std::int32_t> used(palette.size(), 0);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const std::uint8_t* p = image.rgb.data() + i * 3;
+    const auto it = position.find((std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2]);
+    if (it == position.end()) return std::nullopt;
+    indices[i] = it->second;
+    used[it->second] = 1;
+  }
+  // Every entry marked used, as MakeIndexed marks them, so that the encoders keep it whole.
+  if (keep_whole) return MakeIndexed(image.width, image.height, palette, std::move(indices));
+  std::vector<std::int32_t> renumber(palette.size(), -1);
+  std::vector<Rgb8> kept;
+  for (std::size_t j = 0; j < palette.size(); ++j) {
+    if (used[j] == 0) continue;
+    renumber[j] = static_cast<std::int32_t>(kept.size());
+    kept.push_back(palette[j]);
+  }
+  for (std::int32_t& j : indices) j = renumber[j];
+  return MakeIndexed(image.width, image.height, kept, std::move(indices));
+}
+
 }  // namespace
 
 std::optional<FitOutcome> FitAsItIs(const RgbImage& image, const IndexedImage* converted,
@@ -56,8 +89,11 @@ std::optional<FitOutcome> FitAsItIs(const RgbImage& image, const IndexedImage* c
     return std::nullopt;
   }
   if (own.width > im0::kMaxSide || own.height > im0::kMaxSide) return std::nullopt;
+  // A palette decides the colours and their order, so the converter's image gives way.
   std::optional<IndexedImage> exact =
-      converted ? AsConverted(*converted, image) : ColorsInOrderOfFirstUse(image);
+      options.palette ? InPaletteColors(image, *options.palette, options.keep_whole_palette)
+      : converted     ? AsConverted(*converted, image)
+                      : ColorsInOrderOfFirstUse(image);
   if (!exact) return std::nullopt;
   const std::int64_t bytes = im0::DataBytes(std::int64_t{own.width} * own.height, exact->color_num);
   if ((options.colors && *options.colors < exact->color_num) || bytes > options.budget) {
@@ -71,7 +107,9 @@ std::optional<FitOutcome> FitAsItIs(const RgbImage& image, const IndexedImage* c
   out.choice = FormatLine("the image as it is: %s fits in %lld bytes%s",
                           Describe(own, exact->color_num).c_str(),
                           static_cast<long long>(options.budget),
-                          converted ? ", without loss, as p2c, p2h and p2d write it" : "");
+                          options.palette ? ", in the palette's colors"
+                          : converted     ? ", without loss, as p2c, p2h and p2d write it"
+                                          : "");
   out.image = std::move(*exact);
   out.reference = image;
   return out;

@@ -11,7 +11,8 @@ namespace palvex::fit {
 // the budget, IM0's sides hold it and the options allow it (no size but its own, no fewer
 // colours than it uses). Then the outcome is `converted` exactly when the caller has it, so
 // that the bytes are those p2c, p2h and p2d write; otherwise the image's own colours in order
-// of first use. nullopt when the image has to be fitted.
+// of first use. With a palette in the options, only an image whose every colour is in it, in
+// the palette's order (see FitOptions::palette). nullopt when the image has to be fitted.
 std::optional<FitOutcome> FitAsItIs(const RgbImage& image, const IndexedImage* converted,
                                     const FitOptions& options);
 

@@ -1,15 +1,18 @@
 #include "fit/candidate.h"
 
+#include "fit/fixed_palette.h"
 #include "fit/indexed_rgb.h"
 #include "fit/quality.h"
 #include "fit/quantize.h"
 
 namespace palvex::fit {
 
-Candidate MakeCandidate(const RgbImage& input, Size size, int colors, Dither dither) {
+Candidate MakeCandidate(const RgbImage& input, Size size, int colors, const FitOptions& options) {
   Candidate c{size, colors, {}, {}, {}, {}};
   c.reference = Shrink(input, size, &c.placement);
-  c.image = Quantize(c.reference, colors, dither);
+  c.image = options.palette ? QuantizeToPalette(c.reference, *options.palette, colors,
+                                                options.dither, options.keep_whole_palette)
+                            : Quantize(c.reference, colors, options.dither);
   c.result = ExpandIndexed(c.image);
   return c;
 }

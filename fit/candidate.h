@@ -19,8 +19,9 @@ struct Candidate {
   Placement placement;  // how the reference stands for the input
 };
 
-// The input shrunk to `size` and quantized to at most `colors` colours.
-Candidate MakeCandidate(const RgbImage& input, Size size, int colors, Dither dither);
+// The input shrunk to `size` and quantized to at most `colors` colours, dithered as the
+// options say, and in colours of their palette alone when they give one.
+Candidate MakeCandidate(const RgbImage& input, Size size, int colors, const FitOptions& options);
 
 // The candidate as the fit's outcome, its quality measured against its reference.
 FitOutcome ToOutcome(Candidate candidate, std::string choice);

@@ -1,16 +1,58 @@
 #include "fit/fit_image.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "fit/as_it_is.h"
 #include "fit/budget.h"
 #include "fit/candidate.h"
+#include "fit/fixed_palette.h"
 #include "fit/search.h"
 
 namespace palvex::fit {
 namespace {
 
 long long AsLong(std::int64_t value) { return static_cast<long long>(value); }
+
+// What makes a given palette impossible to use, or "" when nothing does.
+std::string CheckPalette(const FitOptions& options) {
+  if (!options.palette) {
+    return options.keep_whole_palette ? "a whole palette to keep, but no palette" : "";
+  }
+  const std::vector<Rgb8>& palette = *options.palette;
+  if (palette.empty()) return "the palette has no colors";
+  if (palette.size() > 256) {
+    return FormatLine("the palette has %lld colors, more than IM0 holds (256)",
+                      static_cast<long long>(palette.size()));
+  }
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (palette[i] == palette[j]) {
+        return FormatLine("the palette has #%02x%02x%02x twice", palette[i].r, palette[i].g,
+                          palette[i].b);
+      }
+    }
+  }
+  if (!options.keep_whole_palette) return "";
+  const int whole = static_cast<int>(palette.size());
+  if (options.colors && *options.colors < whole) {
+    return FormatLine("%d colors cannot carry the whole palette of %d", *options.colors, whole);
+  }
+  if (DataBytes(1, whole) > options.budget) {
+    return FormatLine("the whole palette of %d colors takes %lld bytes even at 1x1, more than "
+                      "the budget of %lld",
+                      whole, AsLong(DataBytes(1, whole)), AsLong(options.budget));
+  }
+  return "";
+}
+
+// The colours a result is made with when `asked` are allowed: never more than the palette
+// has, and all of it when it is kept whole.
+int ColorsUnder(const FitOptions& options, int asked) {
+  if (options.keep_whole_palette) return ColorLimit(options);
+  return std::min(asked, ColorLimit(options));
+}
 
 // The first thing that makes the input or the options impossible, or "" when there is none.
 std::string CheckOptions(const RgbImage& image, const FitOptions& options) {
@@ -41,20 +83,20 @@ std::string CheckOptions(const RgbImage& image, const FitOptions& options) {
   if (options.colors && (*options.colors < 1 || *options.colors > 256)) {
     return FormatLine("%d colors: the count must be 1 to 256", *options.colors);
   }
-  return "";
+  return CheckPalette(options);
 }
 
 std::optional<FitOutcome> FitFixedSizeAndColors(const RgbImage& image, const FitOptions& options,
                                                 std::string& error) {
   const Size size = *options.size;
-  const std::int64_t bytes = DataBytes(std::int64_t{size.width} * size.height, *options.colors);
+  const int colors = ColorsUnder(options, *options.colors);
+  const std::int64_t bytes = DataBytes(std::int64_t{size.width} * size.height, colors);
   if (bytes > options.budget) {
     error = FormatLine("%s takes %lld bytes, more than the budget of %lld",
-                       Describe(size, *options.colors).c_str(), AsLong(bytes),
-                       AsLong(options.budget));
+                       Describe(size, colors).c_str(), AsLong(bytes), AsLong(options.budget));
     return std::nullopt;
   }
-  Candidate c = MakeCandidate(image, size, *options.colors, options.dither);
+  Candidate c = MakeCandidate(image, size, colors, options);
   std::string choice = Describe(c) + ", as asked";
   return ToOutcome(std::move(c), std::move(choice));
 }
@@ -62,31 +104,35 @@ std::optional<FitOutcome> FitFixedSizeAndColors(const RgbImage& image, const Fit
 std::optional<FitOutcome> FitFixedSize(const RgbImage& image, const FitOptions& options,
                                        std::string& error) {
   const Size size = *options.size;
-  const int colors = MostColors(size, options.budget);
-  if (colors == 0) {
-    error = FormatLine("%dx%d takes %lld bytes even in 1 color, more than the budget of %lld",
+  const int fitting = MostColors(size, options.budget);
+  const int fewest = options.keep_whole_palette ? ColorLimit(options) : 1;
+  if (fitting < fewest) {
+    error = FormatLine("%dx%d takes %lld bytes even in %d color%s, more than the budget of %lld",
                        size.width, size.height,
-                       AsLong(DataBytes(std::int64_t{size.width} * size.height, 1)),
-                       AsLong(options.budget));
+                       AsLong(DataBytes(std::int64_t{size.width} * size.height, fewest)), fewest,
+                       fewest == 1 ? "" : "s", AsLong(options.budget));
     return std::nullopt;
   }
-  Candidate c = MakeCandidate(image, size, colors, options.dither);
+  const int colors = ColorsUnder(options, fitting);
+  Candidate c = MakeCandidate(image, size, colors, options);
   std::string choice = Describe(c) + (c.image.color_num < colors
                                           ? ": the size asked, with every color it has"
+                                      : colors < fitting
+                                          ? ": the size asked, with the palette's colors"
                                           : ": the most colors that fit the size asked");
   return ToOutcome(std::move(c), std::move(choice));
 }
 
 std::optional<FitOutcome> FitFixedColors(const RgbImage& image, const FitOptions& options,
                                          std::string& error) {
-  const int colors = *options.colors;
+  const int colors = ColorsUnder(options, *options.colors);
   const auto size = LargestSize({image.width, image.height}, colors, options.budget);
   if (!size) {
     error = FormatLine("%d colors take %lld bytes even at 1x1, more than the budget of %lld",
                        colors, AsLong(DataBytes(1, colors)), AsLong(options.budget));
     return std::nullopt;
   }
-  Candidate c = MakeCandidate(image, *size, colors, options.dither);
+  Candidate c = MakeCandidate(image, *size, colors, options);
   std::string choice = Describe(c) + ": the largest size that fits the colors asked";
   return ToOutcome(std::move(c), std::move(choice));
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fit/rgb_image.h"
 #include "image/indexed_image.h"
@@ -23,6 +24,14 @@ struct FitOptions {
   std::optional<Size> size;        // fixed output size; chosen by the search when absent
   std::optional<int> colors;       // fixed colour count; chosen by the search when absent
   Dither dither = Dither::kNone;
+  // The only colours the result may use (1 to 256, none twice), for a display that shows a
+  // fixed set: at most `colors` of them, fewer where no pixel needs one, in this order.
+  // Absent: the colours are chosen freely.
+  std::optional<std::vector<Rgb8>> palette;
+  // With `palette`: the result carries the whole palette in its order, used or not, so that
+  // several results share the same palette bytes; its size is then the colour count
+  // (`colors`, when given, must be at least that).
+  bool keep_whole_palette = false;
 };
 
 struct FitOutcome {

@@ -7,6 +7,7 @@
 
 #include "fit/budget.h"
 #include "fit/candidate.h"
+#include "fit/fixed_palette.h"
 #include "fit/quality.h"
 #include "fit/shrink.h"
 
@@ -34,13 +35,19 @@ bool IsOneColor(const RgbImage& image) {
 
 // For each size the budget allows, the most colours that fit it. More colours never give a
 // larger size, so the sizes come largest first. One colour only for a plain image, or when
-// the budget holds no more.
-std::vector<Plan> PlanSizes(const RgbImage& image, std::int64_t budget) {
+// the budget holds no more. Never more colours than the palette has, when one is given, and
+// exactly its colours when it is kept whole.
+std::vector<Plan> PlanSizes(const RgbImage& image, const FitOptions& options) {
+  const std::int64_t budget = options.budget;
   const Size own{image.width, image.height};
   std::vector<Plan> plans;
   const bool one_color = IsOneColor(image);
   const bool two_fit = LargestSize(own, 2, budget).has_value();
-  for (int colors = one_color || !two_fit ? 1 : 2; colors <= 256; ++colors) {
+  const int limit = ColorLimit(options);
+  const int fewest = options.keep_whole_palette ? limit
+                     : one_color || !two_fit || limit < 2 ? 1
+                                                          : 2;
+  for (int colors = fewest; colors <= limit; ++colors) {
     const auto size = LargestSize(own, colors, budget);
     if (!size) break;
     if (!plans.empty() && plans.back().size.width == size->width &&
@@ -57,10 +64,10 @@ std::vector<Plan> PlanSizes(const RgbImage& image, std::int64_t budget) {
 // A candidate for each plan, largest first, until one keeps every colour of its size: that is
 // as good as that size gets, and smaller sizes cannot beat it.
 std::vector<Candidate> MakeCandidates(const RgbImage& image, const std::vector<Plan>& plans,
-                                      Dither dither) {
+                                      const FitOptions& options) {
   std::vector<Candidate> candidates;
   for (const Plan& plan : plans) {
-    candidates.push_back(MakeCandidate(image, plan.size, plan.colors, dither));
+    candidates.push_back(MakeCandidate(image, plan.size, plan.colors, options));
     const Candidate& last = candidates.back();
     if (last.image.color_num < plan.colors && last.reference.rgb == last.result.rgb) break;
   }
@@ -147,7 +154,7 @@ std::string ExplainChoice(const std::vector<Candidate>& candidates,
 
 FitOutcome SearchCandidates(const RgbImage& image, const FitOptions& options) {
   std::vector<Candidate> candidates =
-      MakeCandidates(image, PlanSizes(image, options.budget), options.dither);
+      MakeCandidates(image, PlanSizes(image, options), options);
   const Frames frames = ChooseFrames(image, candidates);
   const std::vector<Score> scores = ScoreCandidates(image, candidates, frames);
   const std::size_t best = Best(scores);

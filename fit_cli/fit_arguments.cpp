@@ -11,6 +11,7 @@
 #include "cli_shared/option_scan.h"
 #include "fit_cli/background_color.h"
 #include "fit_cli/fit_help_text.h"
+#include "fit_cli/palette_option.h"
 #include "im0/layout.h"
 #include "platform/wide_text.h"
 
@@ -23,7 +24,7 @@ constexpr std::string_view kCommand = "palvex fit";
 
 enum Option {
   kOutput, kFormat, kBudget, kSize, kColors, kBackground, kDither, kPreview,
-  kShow, kQuiet, kHelp, kVersion, kRecursive, kJobs, kJson,
+  kShow, kQuiet, kHelp, kVersion, kRecursive, kJobs, kJson, kPalette, kSharedPalette,
   kOptionCount
 };
 
@@ -34,6 +35,7 @@ constexpr std::array<OptionSpec, kOptionCount> kOptions = {{
     {"--dither", 0, true}, {"--preview", 0, true}, {"--show", 0, false},
     {"--quiet", 'q', false}, {"--help", 'h', false}, {"--version", 0, false},
     {"--recursive", 'r', false}, {"--jobs", 'j', true}, {"--json", 0, true},
+    {"--palette", 0, true}, {"--shared-palette", 0, false},
 }};
 
 // Threads beyond this buy nothing on any machine a batch of icons meets.
@@ -59,6 +61,18 @@ std::optional<fit::Size> ParseSize(std::string_view text) {
     return std::nullopt;
   }
   return fit::Size{static_cast<std::int32_t>(*width), static_cast<std::int32_t>(*height)};
+}
+
+// --palette and --shared-palette; an empty message means success.
+std::string SettlePalette(const ScannedOptions& given, FitRequest& request) {
+  const auto& options = given.values;
+  request.shared_palette = options[kSharedPalette].has_value();
+  if (!options[kPalette]) return {};
+  // A palette given is already one for every input; sharing would have to overrule it.
+  if (request.shared_palette) return "--palette and --shared-palette cannot be used together";
+  std::string error;
+  request.options.palette = ReadPaletteOption(*options[kPalette], error);
+  return error;
 }
 
 // Turns the option values into a request; an empty message means success.
@@ -139,6 +153,8 @@ std::string Settle(const ScannedOptions& given, FitRequest& request) {
     }
     request.jobs = static_cast<int>(*value);
   }
+
+  if (std::string problem = SettlePalette(given, request); !problem.empty()) return problem;
 
   if (!given.input || given.input->empty()) return "Input file is not specified";
   bool standard_input = false;

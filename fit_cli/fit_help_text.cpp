@@ -25,6 +25,9 @@ const std::wstring_view kFitHelpText =
     L"                           white (default), black, grey, red, green, blue, yellow,\n"
     L"                           cyan, magenta, or auto (chosen to keep the icon visible)\n"
     L"  --dither none|diffusion  error diffusion (default none)\n"
+    L"  --palette COLORS         use only these colors, e.g. #000000,#ffffff,#ff0000, or\n"
+    L"                           those of a PNG file; the ones used keep their order\n"
+    L"  --shared-palette         one palette for all inputs, the same bytes in each output\n"
     L"  --preview PATH           also write a PNG of the input and the result side by side,\n"
     L"                           enlarged; in a batch a folder for NAME.preview.png\n"
     L"  --show                   draw the result in the terminal (24-bit color)\n"
@@ -40,6 +43,7 @@ const std::wstring_view kFitHelpText =
     L"  palvex fit icon.png                     fit into 85 bytes, write a.txt\n"
     L"  palvex fit --format hex -o icon.hex icon.png\n"
     L"  palvex fit --size 16x16 --colors 4 --show icon.png\n"
+    L"  palvex fit --palette '#000000,#ffffff,#ff0000' icon.png\n"
     L"  palvex fit --format png -o - icon.png > fitted.png\n"
     L"  palvex fit -r -o out --json report.json icons/\n";
 

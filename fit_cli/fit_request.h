@@ -33,6 +33,9 @@ struct FitRequest {
   bool recursive = false;                 // folders' subfolders too
   int jobs = 0;                           // files fitted at once; 0: one per core
   std::optional<std::wstring> json_path;  // the report for programs
+  // --shared-palette: the inputs of one run share one palette (see ChooseSharedPalette); the
+  // colours of --palette are in options.palette.
+  bool shared_palette = false;
 };
 
 }  // namespace palvex

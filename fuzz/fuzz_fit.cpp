@@ -111,6 +111,20 @@ void CheckOutcome(const fit::FitOutcome& outcome, const fit::RgbImage& input,
           "fitted size differs from the size asked");
   }
   if (options.colors) Check(image.color_num <= *options.colors, "more colours than asked");
+  if (options.palette) {
+    // Only the palette's colours, in its order; all of it when it is kept whole.
+    const std::vector<fit::Rgb8>& palette = *options.palette;
+    std::size_t next = 0;
+    for (const std::int32_t color : image.palette) {
+      const fit::Rgb8 rgb{std::uint8_t(color >> 16), std::uint8_t(color >> 8), std::uint8_t(color)};
+      while (next < palette.size() && !(palette[next] == rgb)) ++next;
+      Check(next < palette.size(), "a colour outside the palette, or out of its order");
+      ++next;
+    }
+    if (options.keep_whole_palette) {
+      Check(image.color_num == static_cast<std::int32_t>(palette.size()), "palette not kept whole");
+    }
+  }
   Check(outcome.reference.width == image.width && outcome.reference.height == image.height,
         "reference size");
   Check(std::isfinite(outcome.mean_oklab_error) && std::isfinite(outcome.luma_ssim),
@@ -176,6 +190,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   option_sets[0].dither = fit::Dither::kDiffusion;
   option_sets[1].size = fit::Size{std::min(flattened.width, 1 + shade % 9),
                                   std::min(flattened.height, 1 + shade % 5)};
+  // A given palette: black, white, red, the background (its blue of 128 sets it apart from
+  // them all), then as many greys as the byte says; kept whole for odd bytes.
+  fit::FitOptions& given = option_sets.emplace_back();
+  given.palette = std::vector<fit::Rgb8>{{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, background};
+  for (int grey = 1; grey <= shade % 9; ++grey) {
+    given.palette->push_back({std::uint8_t(grey * 25 + 3), std::uint8_t(grey * 25 + 3),
+                              std::uint8_t(grey * 25 + 3)});
+  }
+  given.keep_whole_palette = shade % 2 == 1;
+  given.dither = shade % 4 < 2 ? fit::Dither::kNone : fit::Dither::kDiffusion;
+  given.size = option_sets[1].size;
   const bool small = pixels <= kMaxSearchedPixels;
   const bool search_in_command = small && shade % 2 == 0;
   if (small && !search_in_command) option_sets.emplace_back();  // the automatic search

@@ -72,7 +72,8 @@ check "$all_files" palvex s h2p ''
 
 # "fit" only as the first word; then its options in any order, their values, a PNG input.
 fit_options='--background|--budget|--colors|--dither|--format|--help|--jobs|--json|--output'
-fit_options+='|--preview|--quiet|--recursive|--show|--size|--version|-h|-j|-o|-q|-r'
+fit_options+='|--palette|--preview|--quiet|--recursive|--shared-palette|--show|--size|--version'
+fit_options+='|-h|-j|-o|-q|-r'
 check "$fit_options" palvex fit -
 check "$png_files" palvex fit ''
 check "$png_files" palvex fit --quiet --size 16x16 -o out.txt --colors 4 ''
@@ -81,7 +82,7 @@ check "$png_files" palvex fit -r heart.png ''
 check "$all_files" palvex fit --json ''
 check '' palvex fit -j ''
 check "$png_files" palvex fit -j 2 --json=r.json -o out ''
-check '--show|--size' palvex fit --colors 4 --s
+check '--shared-palette|--show|--size' palvex fit --colors 4 --s
 check 'cmd|dec|hex|png' palvex fit --format ''
 check 'hex' palvex fit -q --format h
 check 'diffusion|none' palvex fit --dither ''
@@ -91,6 +92,10 @@ check "$all_files" palvex fit -o ''
 check 'heart.dec|heart.png' palvex fit --preview he
 check '' palvex fit --budget ''
 check '' palvex fit --size ''
+# A palette is a PNG file's colours (a list of colours is typed out), before the input.
+check "$png_files" palvex fit --palette ''
+check "$png_files" palvex fit --palette '#000000,#ffffff' --shared-palette ''
+check '--palette=heart.png' palvex fit --palette=he
 # --opt=value as one word, and as the three words bash makes of it.
 check '--format=dec' palvex fit --format=d
 check '--output=heart.dec|--output=heart.png' palvex fit --output=he

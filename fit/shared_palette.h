@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "fit/fit_image.h"
+
+namespace palvex::fit {
+
+// The size an input is fitted at when every result carries `colors` colours: the size the
+// options give, else the largest the budget allows at the input's aspect ratio (its own size
+// when that fits); nullopt when the budget holds none, or the size given is larger than the
+// input.
+std::optional<Size> SharedFitSize(const RgbImage& input, int colors, const FitOptions& options);
+
+// One palette of at most `colors` colours for several images together, each brought to the size
+// it will be fitted at (SharedFitSize) as the fit brings it, and each counting equally
+// whatever its number of pixels. The palette is the subset of candidate colours (each image's
+// own best palette and the best palette for all of them at once) with the least mean OKLab
+// error over the set, in order of how much of the set each colour serves, most first.
+// Every input must have a SharedFitSize. A large set is bounded: the candidates come from 32
+// images spread over it, and beyond 8,192 distinct colours in all, colours alike in all but
+// their lowest bits are weighed together.
+std::vector<Rgb8> SharedPalette(const std::vector<RgbImage>& inputs, int colors,
+                                const FitOptions& options);
+
+}  // namespace palvex::fit
