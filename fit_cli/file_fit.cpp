@@ -26,8 +26,8 @@ namespace {
 using platform::Print;
 using platform::Stream;
 
-// Reads the input PNG from its file or from standard input, reduced to the working size but
-// never below the size asked for.
+}  // namespace
+
 bool ReadInput(const FitRequest& request, const std::wstring& name, PngSource& source) {
   const bool from_stdin = IsStandardStream(request.input_path);
   std::FILE* file = from_stdin ? platform::BinaryStandardInput()
@@ -41,6 +41,8 @@ bool ReadInput(const FitRequest& request, const std::wstring& name, PngSource& s
   if (!read) Print(Stream::kErr, L"Error... Failed to read %ls\n", name.c_str());
   return read;
 }
+
+namespace {
 
 // The result, and the preview when asked for, written whole or not at all.
 bool WriteOutputs(const FitRequest& request, IndexedImage& image, const std::wstring& name,

@@ -6,6 +6,7 @@
 
 #include "fit/rgb_image.h"
 #include "fit_cli/fit_request.h"
+#include "png/read_png_rgba.h"
 
 namespace palvex {
 
@@ -43,6 +44,11 @@ struct FileFit {
   std::wstring report;   // the report for people, when written
   fit::RgbImage shown;   // the result as pixels, when asked for
 };
+
+// Reads the request's input PNG from its file or from standard input, reduced to the working
+// size but never below the size asked for. Prints an "Error... " line naming it `name` when it
+// cannot.
+bool ReadInput(const FitRequest& request, const std::wstring& name, PngSource& source);
 
 // Reads the request's input, fits it and writes its output (and preview) whole or not at
 // all. Whatever it would print on standard error (its own "Error... " lines, libpng's) is

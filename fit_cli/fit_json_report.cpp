@@ -87,6 +87,20 @@ void WriteOptions(JsonWriter& json, const FitRequest& request) {
   }
   json.Key("dither");
   json.Bytes(request.options.dither == fit::Dither::kDiffusion ? "diffusion" : "none");
+  json.Key("palette");
+  if (request.options.palette) {
+    json.BeginArray();
+    for (const fit::Rgb8 color : *request.options.palette) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "#%02x%02x%02x", color.r, color.g, color.b);
+      json.Bytes(hex);
+    }
+    json.EndArray();
+  } else {
+    json.Null();
+  }
+  json.Key("shared_palette");
+  json.Boolean(request.shared_palette);
   json.Key("recursive");
   json.Boolean(request.recursive);
   json.EndObject();

@@ -35,6 +35,17 @@ Extent LeastWorkingSize(const FitRequest& request) {
   return size ? Extent{size->width, size->height} : Extent{};
 }
 
+std::optional<fit::BackgroundChoice> ChosenBackground(const PngSource& source,
+                                                      const BackgroundSpec& spec) {
+  if (!spec.automatic) return std::nullopt;
+  return fit::ChooseBackground(source.pixels);
+}
+
+fit::RgbImage FlattenedSource(const PngSource& source, const BackgroundSpec& spec) {
+  const std::optional<fit::BackgroundChoice> chosen = ChosenBackground(source, spec);
+  return fit::Flatten(source.pixels, chosen ? chosen->color : spec.color);
+}
+
 std::optional<SourceFit> FitSource(const PngSource& source, const FitRequest& request) {
   const std::optional<fit::Size>& size = request.options.size;
   if (size && (size->width > source.width || size->height > source.height)) {
@@ -44,12 +55,11 @@ std::optional<SourceFit> FitSource(const PngSource& source, const FitRequest& re
   }
 
   SourceFit fit;
-  fit::Rgb8 background = request.background.color;
-  if (request.background.automatic) {
-    const fit::BackgroundChoice choice = fit::ChooseBackground(source.pixels);
-    background = choice.color;
-    fit.background_line = HexColor(background) + " (auto: " + choice.reason + ")";
-    fit.background_reason = choice.reason;
+  const std::optional<fit::BackgroundChoice> chosen = ChosenBackground(source, request.background);
+  const fit::Rgb8 background = chosen ? chosen->color : request.background.color;
+  if (chosen) {
+    fit.background_line = HexColor(background) + " (auto: " + chosen->reason + ")";
+    fit.background_reason = chosen->reason;
   } else {
     fit.background_line = HexColor(background);
   }

@@ -29,6 +29,13 @@ TextFormat TextFormatOf(FitFormat format);
 // The smallest working image the request can use: never below the size asked for.
 Extent LeastWorkingSize(const FitRequest& request);
 
+// The background --background auto chose for the source, or nullopt when a colour was given.
+std::optional<fit::BackgroundChoice> ChosenBackground(const PngSource& source,
+                                                      const BackgroundSpec& spec);
+
+// The source flattened onto its background, as FitSource flattens it.
+fit::RgbImage FlattenedSource(const PngSource& source, const BackgroundSpec& spec);
+
 // Chooses the background, flattens, and fits (the image as it is when it already fits, see
 // FitImage). Prints an "Error... " line and returns nullopt when the request cannot be met.
 std::optional<SourceFit> FitSource(const PngSource& source, const FitRequest& request);

@@ -14,6 +14,7 @@
 #include "cli_shared/terminal_view.h"
 #include "fit_cli/batch_inputs.h"
 #include "fit_cli/batch_run.h"
+#include "fit_cli/batch_shared_palette.h"
 #include "fit_cli/batch_targets.h"
 #include "fit_cli/file_fit.h"
 #include "fit_cli/fit_arguments.h"
@@ -69,6 +70,14 @@ std::string BatchRefusal(const FitRequest& request) {
     return "--preview - cannot hold the previews of many inputs: give a folder";
   }
   if (request.show) return "--show draws one result: give one input";
+  if (request.shared_palette) {
+    for (const std::wstring& input : request.input_paths) {
+      // The palette is chosen from every input before any is fitted: each is read twice.
+      if (IsStandardStream(input)) {
+        return "--shared-palette reads each input twice: standard input cannot be one of them";
+      }
+    }
+  }
   return {};
 }
 
@@ -92,6 +101,16 @@ int RunMany(const FitRequest& request) {
     Print(Stream::kErr, L"Error... %ls\n", platform::DecodeBytes(problem).c_str());
     return kFailure;
   }
+  std::optional<FitRequest> shared;
+  if (request.shared_palette && targets.size() > 1) {
+    std::string palette_error;
+    shared = WithBatchSharedPalette(request, targets, palette_error);
+    if (!shared) {
+      Print(Stream::kErr, L"Error... %ls\n", platform::DecodeBytes(palette_error).c_str());
+      return kFailure;
+    }
+  }
+  const FitRequest& fitting = shared ? *shared : request;
   for (const std::wstring& folder : TargetFolders(targets)) {
     if (!platform::MakeFolders(folder)) {
       Print(Stream::kErr, L"Error... Folder %ls cannot be created\n", folder.c_str());
@@ -101,10 +120,10 @@ int RunMany(const FitRequest& request) {
   const int jobs = request.jobs > 0
                        ? request.jobs
                        : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const std::vector<FileFit> fitted = RunBatch(request, targets, jobs);
+  const std::vector<FileFit> fitted = RunBatch(fitting, targets, jobs);
   bool all_written = true;
   for (const FileFit& file : fitted) all_written = all_written && file.written;
-  const bool json_written = WriteJsonReport(request, fitted);
+  const bool json_written = WriteJsonReport(fitting, fitted);
   return all_written && json_written ? kSuccess : kFailure;
 }
 

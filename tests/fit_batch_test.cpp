@@ -270,6 +270,55 @@ TEST(FitBatch, AFailedFileDoesNotStopTheOthers) {
   EXPECT_EQ(Lines(quiet.err), (std::vector<std::string>{lines[1], lines[2], lines[4]}));
 }
 
+// ---- A shared palette ----------------------------------------------------------------
+
+// --shared-palette gives every output of a batch the same palette bytes, whatever the threads,
+// and the report names that palette; standard input, which can be read only once, is refused
+// before anything is written.
+TEST(FitBatch, ASharedPaletteGivesEveryOutputTheSamePaletteBytes) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  std::filesystem::create_directories(FsPath(work.File("icons")));
+  for (std::uint32_t i = 0; i < 5; ++i) {
+    WritePngFixture(work.File("icons/icon" + std::to_string(i) + ".png"),
+                    DrawIcon(3 * i + 1, 16 + 2 * i, i % 2 == 1));
+  }
+  std::map<std::string, std::string> first;
+  for (const std::string jobs : {"1", "2"}) {
+    const std::string out = "out" + jobs;
+    const ProcessResult result = RunPalvex(
+        Fit({"--shared-palette", "-j", jobs, "--format", "hex", "-o", out, "--json",
+             "r" + jobs + ".json", "icons"}),
+        dir);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const std::map<std::string, std::string> files = FilesBelow(work.File(out));
+    ASSERT_EQ(files.size(), 5u);
+    std::string palette;  // as hexadecimal digits, from the colour count on
+    for (const auto& [name, text] : files) {
+      SCOPED_TRACE(name);
+      ASSERT_GE(text.size(), 18u);
+      const std::size_t colors = std::stoul(text.substr(16, 2), nullptr, 16);
+      const std::string own = text.substr(16, 2 + 6 * colors);
+      if (palette.empty()) palette = own;
+      EXPECT_EQ(own, palette);
+    }
+    EXPECT_NE(ReadFile(work.File("r" + jobs + ".json")).find("\"shared_palette\": true"),
+              std::string::npos);
+    if (jobs == "1") {
+      first = files;
+    } else {
+      EXPECT_EQ(files, first);
+    }
+  }
+
+  const ProcessResult from_stdin = RunPalvex(
+      Fit({"--shared-palette", "-o", "never", "icons", "-"}), dir, "", work.File("icons/icon0.png"));
+  EXPECT_EQ(from_stdin.exit_status, 1);
+  EXPECT_NE(from_stdin.err.find("standard input cannot be one of them"), std::string::npos)
+      << from_stdin.err;
+  EXPECT_FALSE(FileExists(work.File("never")));
+}
+
 // Targets that would lose work are refused in one line before anything is written: no
 // output folder, no output, status 1.
 TEST(FitBatch, OutputsThatWouldCollideAreRefusedBeforeWriting) {
@@ -432,6 +481,9 @@ TEST(FitBatch, ReportsAreValidAgainstTheSchema) {
       {"--json", "missing.json", "missing.png"},
       {"--json", "batch.json", "-r", "--background", "auto", "--size", "8x8", "--colors", "4",
        "--dither", "diffusion", "--preview", "look", "-o", "out", "icons", "-"},
+      {"--json", "shared.json", "--shared-palette", "-o", "shared", "icons/a.png", "icons/sub"},
+      {"--json", "given.json", "--palette", "#000000,#ffffff,#ff0000", "-o", "b.txt",
+       "icons/a.png"},
   };
   std::string documents;
   for (const std::vector<std::string>& run : runs) {
