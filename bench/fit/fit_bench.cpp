@@ -10,7 +10,9 @@
 // flattened on white and resized to the recipe's size with palvex's own functions, written as
 // an RGB PNG; the peers run on that file, palvex's engine on the flattened icon. Peers' outputs
 // are cached in WORK_DIR keyed by the reference's bytes, so a rerun redoes only palvex.
-// Writes OUT_DIR/fit-table.md (the summary, also printed) and OUT_DIR/fit-raw.tsv.
+// Measures: mean OKLab error, luma SSIM and the tail (98th percentile of the per-pixel OKLab
+// error). Writes OUT_DIR/fit-table.md (the summary, also printed), OUT_DIR/fit-raw.tsv and the
+// gallery (gallery-16x16-4.png, gallery-23x23-2.png, gallery.txt).
 //
 // speed: palvex and ImageMagick alternately on the same files, medians of per-round ratios.
 //
