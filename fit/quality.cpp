@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "fit/oklab.h"
@@ -20,6 +21,50 @@ double MeanOklabError(const RgbImage& reference, const RgbImage& result) {
     sum += Distance(ToOklab({p[0], p[1], p[2]}), ToOklab({q[0], q[1], q[2]}));
   }
   return 100 * sum / static_cast<double>(pixels);
+}
+
+namespace {
+
+std::vector<double> PixelDistances(const RgbImage& reference, const RgbImage& result) {
+  const std::size_t pixels = std::size_t(reference.width) * std::size_t(reference.height);
+  std::vector<double> distances(pixels, 0.0);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const std::uint8_t* p = reference.rgb.data() + i * 3;
+    const std::uint8_t* q = result.rgb.data() + i * 3;
+    if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) continue;
+    distances[i] = Distance(ToOklab({p[0], p[1], p[2]}), ToOklab({q[0], q[1], q[2]}));
+  }
+  return distances;
+}
+
+}  // namespace
+
+double TailOklabError(const RgbImage& reference, const RgbImage& result, double fraction) {
+  std::vector<double> distances = PixelDistances(reference, result);
+  const std::size_t pixels = distances.size();
+  if (pixels == 0) return 0;
+  // Order statistics `low` and `low + 1` around the rank fraction * (pixels - 1).
+  const double rank = std::clamp(fraction, 0.0, 1.0) * static_cast<double>(pixels - 1);
+  const std::size_t low = static_cast<std::size_t>(rank);
+  std::nth_element(distances.begin(), distances.begin() + low, distances.end());
+  const double below = distances[low];
+  const double above =
+      low + 1 < pixels ? *std::min_element(distances.begin() + low + 1, distances.end()) : below;
+  return 100 * (below + (above - below) * (rank - static_cast<double>(low)));
+}
+
+double WorstPixelsOklabError(const RgbImage& reference, const RgbImage& result,
+                             double fraction) {
+  std::vector<double> distances = PixelDistances(reference, result);
+  if (distances.empty()) return 0;
+  const double share = (1 - std::clamp(fraction, 0.0, 1.0)) * static_cast<double>(distances.size());
+  const std::size_t worst =
+      std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(share - 1e-9)), 1, distances.size());
+  std::nth_element(distances.begin(), distances.begin() + (worst - 1), distances.end(),
+                   std::greater<>());
+  double sum = 0;
+  for (std::size_t i = 0; i < worst; ++i) sum += distances[i];
+  return 100 * sum / static_cast<double>(worst);
 }
 
 // Luma is Rec. 601 (0.299 R' + 0.587 G' + 0.114 B') of the sRGB bytes, 0 to 255, unrounded.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <random>
+#include <utility>
 
 #include "fit/dither.h"
 #include "fit/indexed_rgb.h"
@@ -17,8 +19,12 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // The tuning: each trades quality for time or one kind of error for another.
-// The squared-error palette keeps more contrast; it may cost at most 5% more mean error.
-constexpr double kContrastErrorAllowance = 1.05;
+// A pixel past the tail's start counts 1 + kTailWeight times: the mean error plus 0.2 times the
+// mean over the worst 2% of pixels (0.2 / 0.02 = 10).
+constexpr double kTailWeight = 10;
+// How much the mean over the worst 2% of pixels (x100) weighs, beside CombinedLoss, when the
+// finished palettes are compared: 0.2 points of it count as much as 1 point of mean error.
+constexpr double kWorstPixelsWeight = 0.2 * kOklabErrorWeight;
 // An entry moves onto an exact colour of the image if the total error grows by at most 1%.
 constexpr double kSnapCostAllowance = 0.01;
 // Seeds closer than this in OKLab would spend two entries on one colour.
@@ -81,21 +87,36 @@ Entry MakeEntry(const Lab& lab) {
 }
 Entry MakeEntry(const Point& p) { return {p.lab, p.rgb, true}; }
 
-// What a pixel at squared OKLab distance `squared` from its entry costs: the distance itself
-// (power 1: the mean OKLab error) or its square (power 2: k-means, which keeps more contrast).
-double Penalty(double squared, double power) {
-  if (power == 1) return std::sqrt(squared);
-  if (power == 2) return squared;
-  return std::pow(squared, power / 2);
+// What a palette is chosen to minimise, pixel by pixel: the distance d to the pixel's entry
+// raised to `power` (1: the mean OKLab error; 2: k-means' squared error, which keeps more
+// contrast), plus `tail_weight` times how far d passes `tail_start`. That last part stands for
+// the mean over the worst pixels (for a fixed start it is what the mean of the worst few
+// percent comes to), so a small region far from every entry, a lost feature, costs more than
+// its share of the mean.
+struct Objective {
+  double power = 1;
+  double tail_start = 0;
+  double tail_weight = 0;
+};
+
+double Penalty(double squared, const Objective& objective) {
+  if (objective.power == 2 && objective.tail_weight == 0) return squared;
+  const double d = std::sqrt(squared);
+  double penalty = objective.power == 1   ? d
+                   : objective.power == 2 ? squared
+                                          : std::pow(d, objective.power);
+  if (d > objective.tail_start) penalty += objective.tail_weight * (d - objective.tail_start);
+  return penalty;
 }
 
 // Sum over the image of each pixel's penalty for its nearest entry.
-double Cost(const std::vector<Point>& points, const std::vector<Entry>& entries, double power) {
+double Cost(const std::vector<Point>& points, const std::vector<Entry>& entries,
+            const Objective& objective) {
   double cost = 0;
   for (const Point& p : points) {
     double best = kInfinity;
     for (const Entry& e : entries) best = std::min(best, SquaredDistance(p.lab, e.lab));
-    cost += p.weight * Penalty(best, power);
+    cost += p.weight * Penalty(best, objective);
   }
   return cost;
 }
@@ -307,14 +328,18 @@ Lab WeightedMean(const std::vector<Point>& points, const std::vector<std::size_t
 
 // The point that minimises the weighted sum of distances to the members (Weiszfeld's
 // iteration from their mean): the best place for one entry under the mean-error measure.
-Lab GeometricMedian(const std::vector<Point>& points, const std::vector<std::size_t>& members) {
+// Under a tail objective a member past the tail's start weighs 1 + tail_weight times as much,
+// which Weiszfeld's step follows as it goes.
+Lab GeometricMedian(const std::vector<Point>& points, const std::vector<std::size_t>& members,
+                    const Objective& objective) {
   Lab m = WeightedMean(points, members);
   for (int iteration = 0; iteration < kWeiszfeldIterations; ++iteration) {
     Lab next{0, 0, 0};
     double total = 0;
     for (std::size_t i : members) {
       const double d = std::max(Distance(points[i].lab, m), 1e-9);
-      const double f = points[i].weight / d;
+      const double slope = d > objective.tail_start ? 1 + objective.tail_weight : 1;
+      const double f = points[i].weight * slope / d;
       next.l += f * points[i].lab.l;
       next.a += f * points[i].lab.a;
       next.b += f * points[i].lab.b;
@@ -330,7 +355,8 @@ Lab GeometricMedian(const std::vector<Point>& points, const std::vector<std::siz
 // geometric median of its own pixels, until no move helps.
 class Search {
  public:
-  Search(const std::vector<Point>& points, double power) : points_(points), power_(power) {
+  Search(const std::vector<Point>& points, const Objective& objective)
+      : points_(points), objective_(objective) {
     TabulateExchangeColors();
   }
 
@@ -362,7 +388,7 @@ class Search {
   // kSnapCostAllowance of itself: exact white, black, a background or a flag's red matter to
   // people more than a slightly lower average.
   void SnapToExact(std::vector<Entry>& entries) const {
-    double cost = Cost(points_, entries, power_);
+    double cost = Cost(points_, entries, objective_);
     SnapEachEntry(entries, cost);
     SnapWhiteAndBlack(entries, cost);
   }
@@ -396,7 +422,7 @@ class Search {
     for (std::size_t c = 0; c < exchange_colors_.size(); ++c) {
       for (std::size_t i = 0; i < n; ++i) {
         to_exchange_color_[c * n + i] =
-            Penalty(SquaredDistance(points_[i].lab, points_[exchange_colors_[c]].lab), power_);
+            Penalty(SquaredDistance(points_[i].lab, points_[exchange_colors_[c]].lab), objective_);
       }
     }
   }
@@ -406,7 +432,7 @@ class Search {
                     std::vector<double>& penalties) const {
     const std::size_t k = entries.size();
     for (std::size_t i = 0; i < points_.size(); ++i) {
-      penalties[i * k + j] = Penalty(SquaredDistance(points_[i].lab, entries[j].lab), power_);
+      penalties[i * k + j] = Penalty(SquaredDistance(points_[i].lab, entries[j].lab), objective_);
     }
   }
 
@@ -457,10 +483,10 @@ class Search {
   void TryCentres(const LeftOut& left_out, std::vector<double>& penalty, Move& best) const {
     if (left_out.members.empty()) return;
     for (const Lab& place : {WeightedMean(points_, left_out.members),
-                             GeometricMedian(points_, left_out.members)}) {
+                             GeometricMedian(points_, left_out.members, objective_)}) {
       const Entry e = MakeEntry(place);
       for (std::size_t i = 0; i < points_.size(); ++i) {
-        penalty[i] = Penalty(SquaredDistance(points_[i].lab, e.lab), power_);
+        penalty[i] = Penalty(SquaredDistance(points_[i].lab, e.lab), objective_);
       }
       Consider(CostWith(left_out, penalty.data(), best.cost), e, best);
     }
@@ -494,13 +520,13 @@ class Search {
       for (std::size_t i : {heaviest, nearest}) {
         if (i == points_.size() || (i == nearest && kept.exact)) continue;
         entries[j] = MakeEntry(points_[i]);
-        if (Cost(points_, entries, power_) <= limit) {
+        if (Cost(points_, entries, objective_) <= limit) {
           best = entries[j];
           break;
         }
       }
       entries[j] = best;
-      if (best.rgb != kept.rgb) cost = Cost(points_, entries, power_);
+      if (best.rgb != kept.rgb) cost = Cost(points_, entries, objective_);
     }
   }
 
@@ -523,7 +549,7 @@ class Search {
       if (entries[nearest].rgb == plain) continue;
       const Entry kept = entries[nearest];
       entries[nearest] = MakeEntry(points_[point]);
-      const double snapped = Cost(points_, entries, power_);
+      const double snapped = Cost(points_, entries, objective_);
       if (snapped <= cost * (1 + kSnapCostAllowance)) {
         cost = snapped;
       } else {
@@ -533,7 +559,7 @@ class Search {
   }
 
   const std::vector<Point>& points_;
-  double power_;
+  Objective objective_;
   std::vector<std::size_t> exchange_colors_;  // indices into points_
   std::vector<double> to_exchange_color_;     // colour-major: [c * points + i]
 };
@@ -555,10 +581,11 @@ std::vector<std::vector<Lab>> SettledSeedings(const std::vector<Point>& points, 
   return seeds;
 }
 
-// The palette of at most k colours that costs least at `power`: the image's own colours when
-// they are few enough; else k-means from every seeding, the best few refined by the search
+// The palette of at most k colours that costs least under `objective`: the image's own colours
+// when they are few enough; else k-means from every seeding, the best few refined by the search
 // and snapped to exact colours.
-std::vector<Rgb8> ChoosePalette(const std::vector<Point>& points, std::size_t k, double power) {
+std::vector<Rgb8> ChoosePalette(const std::vector<Point>& points, std::size_t k,
+                                const Objective& objective) {
   std::vector<Rgb8> palette;
   if (points.size() <= k) {
     for (const Point& p : points) palette.push_back(p.rgb);
@@ -568,17 +595,17 @@ std::vector<Rgb8> ChoosePalette(const std::vector<Point>& points, std::size_t k,
   std::vector<std::vector<Entry>> starts;
   for (const std::vector<Lab>& centers : SettledSeedings(points, k)) {
     starts.push_back(Entries(centers));
-    ranked.push_back({Cost(points, starts.back(), power), starts.size() - 1});
+    ranked.push_back({Cost(points, starts.back(), objective), starts.size() - 1});
   }
   std::sort(ranked.begin(), ranked.end());
-  const Search search(points, power);
+  const Search search(points, objective);
   std::vector<Entry> best;
   double best_cost = kInfinity;
   for (std::size_t r = 0; r < std::min(kStartsRefined, ranked.size()); ++r) {
     std::vector<Entry> entries = starts[ranked[r].second];
     search.Improve(entries);
     search.SnapToExact(entries);
-    const double cost = Cost(points, entries, power);
+    const double cost = Cost(points, entries, objective);
     if (cost < best_cost) {
       best_cost = cost;
       best = entries;
@@ -586,6 +613,34 @@ std::vector<Rgb8> ChoosePalette(const std::vector<Point>& points, std::size_t k,
   }
   for (const Entry& e : best) palette.push_back(e.rgb);
   return palette;
+}
+
+// Under `palette`, the points weighted by their pixel counts: where the worst pixels start (the
+// distance to the nearest entry that kTailFraction of the pixels are within) and the mean
+// distance over those worst pixels.
+std::pair<double, double> TailOf(const std::vector<Point>& points,
+                                 const std::vector<Rgb8>& palette) {
+  std::vector<Lab> entries;
+  for (const Rgb8 c : palette) entries.push_back(ToOklab(c));
+  std::vector<std::pair<double, double>> served;  // distance, pixels
+  double pixels = 0;
+  for (const Point& p : points) {
+    double best = kInfinity;
+    for (const Lab& e : entries) best = std::min(best, SquaredDistance(p.lab, e));
+    served.push_back({std::sqrt(best), p.weight});
+    pixels += p.weight;
+  }
+  std::sort(served.begin(), served.end(), std::greater<>());
+  const double worst_pixels = (1 - kTailFraction) * pixels;
+  double counted = 0, sum = 0, start = 0;
+  for (const auto& [distance, weight] : served) {
+    const double taken = std::min(weight, worst_pixels - counted);
+    if (taken <= 0) break;
+    counted += taken;
+    sum += taken * distance;
+    start = distance;
+  }
+  return {start, sum / worst_pixels};
 }
 
 // The image mapped onto `chosen`, the palette renumbered in order of first use, without the
@@ -611,20 +666,35 @@ IndexedImage Quantize(const RgbImage& image, int colors, Dither dither) {
   const std::vector<Point> points = DistinctColors(image);
   const std::size_t k = static_cast<std::size_t>(std::max(1, colors));
   // Few enough colours: all of them, exactly.
-  if (points.size() <= k) return MapInFirstUseOrder(image, ChoosePalette(points, k, 1), dither);
-  // The palette that minimises the mean error, and the one that minimises the squared error,
-  // which keeps more contrast: the second wins when it measures better on both figures
-  // together and costs at most kContrastErrorAllowance in mean error.
-  IndexedImage mean_error = MapInFirstUseOrder(image, ChoosePalette(points, k, 1), dither);
-  IndexedImage squared_error = MapInFirstUseOrder(image, ChoosePalette(points, k, 2), dither);
-  const RgbImage first = ExpandIndexed(mean_error), second = ExpandIndexed(squared_error);
-  const double first_error = MeanOklabError(image, first);
-  const double second_error = MeanOklabError(image, second);
-  const double first_loss = CombinedLoss(first_error, LumaSsim(image, first));
-  const double second_loss = CombinedLoss(second_error, LumaSsim(image, second));
-  const bool contrast_wins =
-      second_loss < first_loss && second_error <= first_error * kContrastErrorAllowance;
-  return contrast_wins ? std::move(squared_error) : std::move(mean_error);
+  if (points.size() <= k) return MapInFirstUseOrder(image, ChoosePalette(points, k, {}), dither);
+  // Palettes for the mean error, the squared error (more contrast) and the mean error with its
+  // worst pixels weighed more. Where the worst pixels start is not known before the palette
+  // is: it is tried where the mean error's palette leaves it, and at half the worst pixels'
+  // mean there, which also reaches a feature smaller than the worst 2% that that palette lost
+  // whole (its start is then 0).
+  const std::vector<Rgb8> mean_palette = ChoosePalette(points, k, {});
+  const auto [tail_start, worst_mean] = TailOf(points, mean_palette);
+  const std::vector<std::vector<Rgb8>> palettes{
+      mean_palette, ChoosePalette(points, k, {2, 0, 0}),
+      ChoosePalette(points, k, {1, tail_start, kTailWeight}),
+      ChoosePalette(points, k, {1, worst_mean / 2, kTailWeight})};
+  // The one that looks closest: mean error, structure and the worst pixels together.
+  IndexedImage best;
+  double best_loss = kInfinity;
+  for (std::size_t c = 0; c < palettes.size(); ++c) {
+    if (std::find(palettes.begin(), palettes.begin() + c, palettes[c]) != palettes.begin() + c) {
+      continue;  // the same palette again: the same result
+    }
+    IndexedImage mapped = MapInFirstUseOrder(image, palettes[c], dither);
+    const RgbImage shown = ExpandIndexed(mapped);
+    const double loss = CombinedLoss(MeanOklabError(image, shown), LumaSsim(image, shown)) +
+                        kWorstPixelsWeight * WorstPixelsOklabError(image, shown);
+    if (loss < best_loss) {
+      best_loss = loss;
+      best = std::move(mapped);
+    }
+  }
+  return best;
 }
 
 }  // namespace palvex::fit

@@ -400,6 +400,85 @@ TEST(Quantize, KeepsFewColoursExactlyAndWhiteWhenItMatters) {
   }
 }
 
+// Luma (Rec. 601) of a colour, 0 to 255.
+double Luma(Rgb8 c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; }
+
+bool Reddish(Rgb8 c) { return c.r >= c.g + 80 && c.r >= c.b + 80; }
+
+// A grey mascot on white, 48x48: a mid-grey body under a slightly lighter head, a light belly,
+// white eyes, and a red nose of a few pixels, each in a flat colour with hard edges on a grid
+// of 3, so that at 16x16 every part covers whole pixels. Two of its greys are close; the nose
+// alone is in a colour of its own, the one everyone recognises it by.
+constexpr int kNoseX = 21, kNoseY = 15;  // the nose's top-left corner at 48x48, 6x6 pixels
+RgbImage Mascot() {
+  RgbImage image = Solid(48, 48, {255, 255, 255});
+  const auto paint = [&](int left, int top, int right, int bottom, Rgb8 c) {
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        std::uint8_t* p = image.rgb.data() + (std::size_t(y) * 48 + x) * 3;
+        p[0] = c.r, p[1] = c.g, p[2] = c.b;
+      }
+    }
+  };
+  paint(9, 24, 39, 45, {120, 120, 120});                             // body
+  paint(15, 27, 33, 42, {205, 205, 205});                            // belly
+  paint(12, 3, 36, 24, {145, 145, 145});                             // head
+  paint(15, 9, 21, 15, {255, 255, 255});                             // eyes
+  paint(27, 9, 33, 15, {255, 255, 255});
+  paint(kNoseX, kNoseY, kNoseX + 6, kNoseY + 6, {200, 30, 30});     // nose
+  return image;
+}
+
+TEST(Quantize, KeepsWhatTheEyeSeesBeforeTheLowestMeanError) {
+  // The red nose is 4 pixels of 256 at 16x16: merging it into a grey moves the mean little,
+  // but then the one feature that marks the figure is gone.
+  {
+    FitOptions options;
+    options.size = Size{16, 16};
+    options.colors = 4;
+    std::string error;
+    const auto outcome = FitImage(Mascot(), options, error);
+    ASSERT_TRUE(outcome.has_value()) << error;
+    const std::vector<Rgb8> palette = Palette(outcome->image);
+    int red_entry = -1;
+    for (std::size_t j = 0; j < palette.size(); ++j) {
+      if (Reddish(palette[j])) red_entry = static_cast<int>(j);
+    }
+    ASSERT_GE(red_entry, 0) << "no reddish entry among " << palette.size();
+    for (int y = kNoseY / 3; y < (kNoseY + 6) / 3; ++y) {
+      for (int x = kNoseX / 3; x < (kNoseX + 6) / 3; ++x) {
+        EXPECT_EQ(outcome->image.pixels[std::size_t(y) * 16 + x], red_entry) << x << "," << y;
+      }
+    }
+  }
+  // Two colours for black and mid-grey strokes on white, the grey ones nearly twice as many:
+  // the grey alone for both washes the black out; a dark entry keeps the contrast, and the
+  // background stays white.
+  for (const int grey : {90, 100, 110}) {
+    RgbImage strokes = Solid(23, 23, {255, 255, 255});
+    double stroke_luma = 0;
+    int stroke_pixels = 0;
+    for (int y = 2; y < 21; ++y) {
+      const int band = (y - 2) % 7;  // two black rows, four grey ones, a white one
+      if (band == 6) continue;
+      const std::uint8_t v = band < 2 ? 0 : static_cast<std::uint8_t>(grey);
+      for (int x = 3; x < 20; ++x) {
+        std::uint8_t* p = strokes.rgb.data() + (std::size_t(y) * 23 + x) * 3;
+        p[0] = p[1] = p[2] = v;
+        stroke_luma += v;
+        ++stroke_pixels;
+      }
+    }
+    const IndexedImage q = Quantize(strokes, 2, Dither::kNone);
+    const std::vector<Rgb8> palette = Palette(q);
+    ASSERT_EQ(palette.size(), 2u) << grey;
+    const bool first_darker = Luma(palette[0]) < Luma(palette[1]);
+    const Rgb8 foreground = palette[first_darker ? 0 : 1], background = palette[first_darker ? 1 : 0];
+    EXPECT_LT(Luma(foreground), stroke_luma / stroke_pixels) << grey;
+    EXPECT_EQ(background, (Rgb8{255, 255, 255})) << grey;
+  }
+}
+
 TEST(FitImage, OneColourImageUsesOneBitAtTheLargestSize) {
   std::string error;
   const auto outcome = FitImage(Solid(64, 64, {9, 9, 9}), FitOptions{}, error);

@@ -58,5 +58,32 @@ TEST(Quality, StructureFallsWithLostDetailAndIsSymmetric) {
   EXPECT_GT(MeanOklabError(a, b), 0);
 }
 
+TEST(Quality, TailAndWorstPixelsCountTheWorstFewOnly) {
+  // n pixels, `wrong` of them black against white (distance 1, so 100) and the rest exact. The
+  // tail is the 0.98 quantile, linear between the order statistics around 0.98 x (n - 1); the
+  // worst pixels' figure is the mean over the worst ceil(0.02 x n).
+  struct Case {
+    int pixels, wrong;
+    double tail, worst;
+  };
+  const Case cases[] = {
+      {100, 0, 0, 0},      // nothing wrong
+      {100, 1, 0, 50},     // rank 97.02: order statistics 97 and 98 exact; worst 2: one wrong
+      {100, 2, 2, 100},    // 97 exact, 98 wrong: 0.02 of the way; worst 2: both wrong
+      {100, 3, 100, 100},  // 97 and 98 wrong
+      {50, 1, 2, 100},     // rank 48.02: 48 exact, 49 wrong; worst 1
+      {1, 1, 100, 100},    // one pixel
+      {200, 1, 0, 25},     // rank 195.02: both exact; the worst 4 hold the one wrong
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> reference(c.pixels, 255), result(c.pixels, 255);
+    for (int i = 0; i < c.wrong; ++i) result[(i * 7) % c.pixels] = 0;  // spread, not sorted
+    const RgbImage a = Gray(c.pixels, 1, reference), b = Gray(c.pixels, 1, result);
+    EXPECT_NEAR(TailOklabError(a, b), c.tail, 0.01) << c.pixels << " " << c.wrong;
+    EXPECT_NEAR(WorstPixelsOklabError(a, b), c.worst, 0.01) << c.pixels << " " << c.wrong;
+    EXPECT_NEAR(TailOklabError(a, b), TailOklabError(b, a), 1e-12);
+  }
+}
+
 }  // namespace
 }  // namespace palvex::fit

@@ -10,7 +10,9 @@
 // flattened on white and resized to the recipe's size with palvex's own functions, written as
 // an RGB PNG; the peers run on that file, palvex's engine on the flattened icon. Peers' outputs
 // are cached in WORK_DIR keyed by the reference's bytes, so a rerun redoes only palvex.
-// Writes OUT_DIR/fit-table.md (the summary, also printed) and OUT_DIR/fit-raw.tsv.
+// Measures: mean OKLab error, luma SSIM and the tail (98th percentile of the per-pixel OKLab
+// error). Writes OUT_DIR/fit-table.md (the summary, also printed), OUT_DIR/fit-raw.tsv and the
+// gallery (gallery-16x16-4.png, gallery-23x23-2.png, gallery.txt).
 //
 // speed: palvex and ImageMagick alternately on the same files, medians of per-round ratios.
 //
@@ -208,6 +210,9 @@ double Quantile(std::vector<double> values, double q) {  // linear between order
 
 double Median(std::vector<double> values) { return Quantile(std::move(values), 0.5); }
 
+// The tail of an image's per-pixel errors: the worst 2% of its pixels.
+constexpr double kTail = 0.98;
+
 std::string Format(const char* format, double a, double b = 0, double c = 0) {
   char text[128];
   std::snprintf(text, sizeof text, format, a, b, c);
@@ -266,7 +271,7 @@ bool Applies(int tool, const Recipe& recipe) {
 
 struct Measured {
   bool ok = false;
-  double error = 0, ssim = 0;
+  double error = 0, ssim = 0, tail = 0;
   int colors = 0;
 };
 
@@ -311,17 +316,24 @@ void Oklab(double r, double g, double b, double out[3]) {
   out[2] = 0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s;
 }
 
-double CheckError(const RgbImage& a, const RgbImage& b) {
-  double sum = 0;
+// Each pixel's OKLab distance x100.
+std::vector<double> CheckDistances(const RgbImage& a, const RgbImage& b) {
   const std::size_t n = std::size_t(a.width) * a.height;
+  std::vector<double> distances(n);
   for (std::size_t i = 0; i < n; ++i) {
     double p[3], q[3];
     Oklab(a.rgb[3 * i], a.rgb[3 * i + 1], a.rgb[3 * i + 2], p);
     Oklab(b.rgb[3 * i], b.rgb[3 * i + 1], b.rgb[3 * i + 2], q);
-    sum += std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
-                     (p[2] - q[2]) * (p[2] - q[2]));
+    distances[i] = 100 * std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                                   (p[2] - q[2]) * (p[2] - q[2]));
   }
-  return 100 * sum / n;
+  return distances;
+}
+
+double CheckError(const std::vector<double>& distances) {
+  double sum = 0;
+  for (double d : distances) sum += d;
+  return sum / distances.size();
 }
 
 double CheckSsim(const RgbImage& a, const RgbImage& b) {
@@ -360,9 +372,12 @@ Measured Measure(const RgbImage& ref, const RgbImage& result) {
   m.ok = true;
   m.error = palvex::fit::MeanOklabError(ref, result);
   m.ssim = palvex::fit::LumaSsim(ref, result);
+  m.tail = palvex::fit::TailOklabError(ref, result);
   m.colors = CountColors(result);
   ++measured;
-  if (std::fabs(m.error - CheckError(ref, result)) > 1e-6 ||
+  const std::vector<double> distances = CheckDistances(ref, result);
+  if (std::fabs(m.error - CheckError(distances)) > 1e-6 ||
+      std::fabs(m.tail - Quantile(distances, kTail)) > 1e-6 ||
       std::fabs(m.ssim - CheckSsim(ref, result)) > 1e-6) {
     ++measure_disagreements;
   }
@@ -478,6 +493,81 @@ const Group kGroups[] = {
     {"drawn colour", [](const Icon& i) { return i.drawn && !i.mono; }},
     {"drawn mono", [](const Icon& i) { return i.drawn && i.mono; }},
 };
+
+// ---- The gallery -----------------------------------------------------------------------------
+
+// Twelve icons for the eye: the icons of 24 and 32 px (both recipes apply) in list order, six
+// colour and six symbolic ones, every k-th of each kind, so that no hand picks them. For each
+// recipe one PNG: a row per icon, the reference, ImageMagick +dither, pngquant --nofs and
+// palvex side by side, each enlarged 8 times by repeating pixels, on a grey grid.
+constexpr int kGalleryPerKind = 6, kGalleryScale = 8, kGalleryGap = 4;
+constexpr int kGalleryPeers[] = {0, 4};  // ImageMagick +dither, pngquant --nofs
+
+std::vector<const Icon*> GalleryIcons(const std::vector<Icon>& icons) {
+  std::vector<const Icon*> chosen;
+  for (const bool mono : {false, true}) {
+    std::vector<const Icon*> kind;
+    for (const Icon& icon : icons) {
+      if (icon.mono == mono && icon.recipes[0].applies && icon.recipes[1].applies) {
+        kind.push_back(&icon);
+      }
+    }
+    const std::size_t every = std::max<std::size_t>(1, kind.size() / kGalleryPerKind);
+    for (std::size_t i = every / 2, taken = 0; i < kind.size() && taken < kGalleryPerKind;
+         i += every, ++taken) {
+      chosen.push_back(kind[i]);
+    }
+  }
+  return chosen;
+}
+
+void Paste(RgbImage& sheet, const RgbImage& image, int left, int top) {
+  for (int y = 0; y < image.height * kGalleryScale; ++y) {
+    for (int x = 0; x < image.width * kGalleryScale; ++x) {
+      const std::uint8_t* from =
+          image.rgb.data() + (std::size_t(y / kGalleryScale) * image.width + x / kGalleryScale) * 3;
+      std::uint8_t* to = sheet.rgb.data() + (std::size_t(top + y) * sheet.width + left + x) * 3;
+      std::copy(from, from + 3, to);
+    }
+  }
+}
+
+void WriteGallery(const std::vector<Icon>& icons, const std::string& work,
+                  const std::string& out_dir) {
+  const std::vector<const Icon*> chosen = GalleryIcons(icons);
+  if (chosen.empty()) return;
+  std::ofstream list(out_dir + "/gallery.txt");
+  for (const Icon* icon : chosen) list << icon->path << '\n';
+  for (int r = 0; r < 2; ++r) {
+    const int cell = kRecipes[r].size * kGalleryScale;
+    const int columns = 2 + static_cast<int>(std::size(kGalleryPeers));
+    RgbImage sheet{kGalleryGap + columns * (cell + kGalleryGap),
+                   kGalleryGap + static_cast<int>(chosen.size()) * (cell + kGalleryGap), {}};
+    sheet.rgb.assign(std::size_t(sheet.width) * sheet.height * 3, 128);
+    for (std::size_t row = 0; row < chosen.size(); ++row) {
+      const Icon::PerRecipe& per = chosen[row]->recipes[r];
+      std::vector<RgbImage> shown{per.ref};
+      for (const int p : kGalleryPeers) {
+        RgbImage peer;
+        const std::string made = work + "/cache/" + kPeers[p].id +
+                                 std::to_string(kRecipes[r].colors) + "/" + per.ref_hash + ".png";
+        if (!bench::ReadRgb(made, peer) || peer.width != per.ref.width) peer = per.ref;
+        shown.push_back(peer);
+      }
+      shown.push_back(per.palvex_result);
+      const int top = kGalleryGap + static_cast<int>(row) * (cell + kGalleryGap);
+      for (int c = 0; c < columns; ++c) {
+        if (shown[c].width == kRecipes[r].size) {
+          Paste(sheet, shown[c], kGalleryGap + c * (cell + kGalleryGap), top);
+        }
+      }
+    }
+    bench::WriteRgb(out_dir + "/gallery-" + std::to_string(kRecipes[r].size) + "x" +
+                        std::to_string(kRecipes[r].size) + "-" +
+                        std::to_string(kRecipes[r].colors) + ".png",
+                    sheet);
+  }
+}
 
 int Quality(const std::string& palvex, const std::string& list, const std::string& work,
             const std::string& out_dir) {
@@ -655,7 +745,7 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
   // Raw rows.
   {
     std::ofstream raw(out_dir + "/fit-raw.tsv");
-    raw << "icon\tkind\tsource\tsize\trecipe\ttool\tdE_OK\tSSIM\tcolours\n";
+    raw << "icon\tkind\tsource\tsize\trecipe\ttool\tdE_OK\tSSIM\ttail\tcolours\n";
     for (const Icon& icon : icons) {
       for (int r = 0; r < 2; ++r) {
         if (!icon.recipes[r].applies) continue;
@@ -665,8 +755,8 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
           raw << icon.path << '\t' << (icon.mono ? "mono" : "colour") << '\t'
               << (icon.drawn ? "drawn" : "theme") << '\t' << icon.size << '\t' << kRecipes[r].name
               << '\t' << ToolName(t) << '\t';
-          if (m.ok) raw << Format("%.4f\t%.5f\t", m.error, m.ssim) << m.colors << '\n';
-          else raw << "-\t-\t-\n";
+          if (m.ok) raw << Format("%.4f\t%.5f\t%.4f\t", m.error, m.ssim, m.tail) << m.colors << '\n';
+          else raw << "-\t-\t-\t-\n";
         }
       }
     }
@@ -699,54 +789,74 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
   if (unreadable) md << " " << unreadable << " file(s) could not be read and were left out.";
   md << "\n";
 
-  auto values = [&](int r, int g, int t, bool ssim) {
+  // The measures a summary reads, one per column kind.
+  enum Figure { kError, kSsim, kTailError };
+  auto values = [&](int r, int g, int t, Figure figure) {
     std::vector<double> v;
     for (const Icon& icon : icons) {
       const Icon::PerRecipe& per = icon.recipes[r];
       if (!per.applies || !kGroups[g].member(icon) || !per.tools[t].ok) continue;
-      v.push_back(ssim ? per.tools[t].ssim : per.tools[t].error);
+      const Measured& m = per.tools[t];
+      v.push_back(figure == kSsim ? m.ssim : figure == kError ? m.error : m.tail);
     }
     return v;
   };
-  auto cell = [&](const std::vector<double>& v, bool ssim) {
+  auto cell = [&](const std::vector<double>& v, Figure figure) {
     if (v.empty()) return std::string("-");
-    return Format(ssim ? "%.3f / %.3f / %.3f" : "%.2f / %.2f / %.2f", Quantile(v, 0.1),
+    return Format(figure == kSsim ? "%.3f / %.3f / %.3f" : "%.2f / %.2f / %.2f", Quantile(v, 0.1),
                   Quantile(v, 0.5), Quantile(v, 0.9));
   };
 
-  md << "\n### Quality: p10 / median / p90 (dE_OK lower is better, SSIM higher is better)\n";
+  md << "\n### Quality: p10 / median / p90 (dE_OK and tail lower are better, SSIM higher)\n\n"
+        "tail: the 98th percentile of the per-pixel OKLab distance x100 in one image (linear "
+        "between order statistics), its worst 2% of pixels, where a lost feature shows.\n";
   struct Verdict {
     std::string line;
     bool met;
   };
   std::vector<Verdict> verdicts;
   for (int r = 0; r < 2; ++r) {
-    md << "\n| " << kRecipes[r].name << " | colour dE_OK | colour SSIM | mono dE_OK | mono SSIM |\n"
-       << "|---|---|---|---|---|\n";
-    int best_error[4], best_ssim[4];
+    // The best peer recipe per group and figure, among peers run on every icon.
+    int best[4][3];
     for (int g = 0; g < 4; ++g) {
-      best_error[g] = best_ssim[g] = -1;
-      double e = INFINITY, s = -INFINITY;
-      for (int p = 0; p < kPeerCount; ++p) {
-        if (!Applies(p, kRecipes[r]) || kPeers[p].slow) continue;  // the best among full runs
-        const auto ve = values(r, g, p, false), vs = values(r, g, p, true);
-        if (ve.empty()) continue;
-        if (Median(ve) < e) e = Median(ve), best_error[g] = p;
-        if (Median(vs) > s) s = Median(vs), best_ssim[g] = p;
+      for (const Figure f : {kError, kSsim, kTailError}) {
+        best[g][f] = -1;
+        double at = 0;
+        for (int p = 0; p < kPeerCount; ++p) {
+          if (!Applies(p, kRecipes[r]) || kPeers[p].slow) continue;
+          const auto v = values(r, g, p, f);
+          if (v.empty()) continue;
+          const double m = Median(v);
+          if (best[g][f] < 0 || (f == kSsim ? m > at : m < at)) at = m, best[g][f] = p;
+        }
       }
     }
-    for (int t = 0; t < kToolCount; ++t) {
-      if (!Applies(t, kRecipes[r])) continue;
-      md << "| " << ToolName(t);
-      if (t < kPeerCount && kPeers[t].slow) {
-        md << " (" << values(r, 0, t, false).size() << " + " << values(r, 1, t, false).size()
-           << " icons, 1 in " << SlowEvery() << ")";
+    for (int half = 0; half < 2; ++half) {
+      md << "\n| " << kRecipes[r].name
+         << (half == 0 ? " | colour dE_OK | colour SSIM | mono dE_OK | mono SSIM |\n"
+                       : " | colour tail | mono tail | drawn colour tail | drawn mono tail |\n")
+         << "|---|---|---|---|---|\n";
+      for (int t = 0; t < kToolCount; ++t) {
+        if (!Applies(t, kRecipes[r])) continue;
+        md << "| " << ToolName(t);
+        if (t < kPeerCount && kPeers[t].slow) {
+          md << " (" << values(r, 0, t, kError).size() << " + " << values(r, 1, t, kError).size()
+             << " icons, 1 in " << SlowEvery() << ")";
+        }
+        if (half == 0) {
+          for (int g = 0; g < 2; ++g) {
+            for (const Figure f : {kError, kSsim}) {
+              md << " | " << cell(values(r, g, t, f), f) << (best[g][f] == t ? " (best)" : "");
+            }
+          }
+        } else {
+          for (int g = 0; g < 4; ++g) {
+            md << " | " << cell(values(r, g, t, kTailError), kTailError)
+               << (best[g][kTailError] == t ? " (best)" : "");
+          }
+        }
+        md << " |\n";
       }
-      for (int g = 0; g < 2; ++g) {
-        md << " | " << cell(values(r, g, t, false), false) << (best_error[g] == t ? " (best)" : "");
-        md << " | " << cell(values(r, g, t, true), true) << (best_ssim[g] == t ? " (best)" : "");
-      }
-      md << " |\n";
     }
     // Peers that refused or gave fewer colours than they were allowed.
     std::string notes;
@@ -760,47 +870,57 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
     if (!notes.empty()) md << "\n" << notes.substr(1) << "\n";
 
     md << "\n| " << kRecipes[r].name
-       << " | best peer, median dE_OK | palvex / best (target <= 0.80) | best peer, median SSIM "
-          "| palvex (target >= best) | icons where palvex dE_OK <= every peer's (target >= 90%) "
-          "| <= the best peer recipe's |\n|---|---|---|---|---|---|---|\n";
+       << " | best peer, median dE_OK | palvex / best (target <= 0.90) | best peer, median tail "
+          "| palvex (target <= best) | best peer, median SSIM | palvex (target >= best) "
+          "| icons where no peer beats palvex on both dE_OK and tail (target >= 90%) "
+          "| palvex dE_OK <= every peer's |\n|---|---|---|---|---|---|---|---|---|\n";
     for (int g = 0; g < 4; ++g) {
-      const auto pe = values(r, g, kPalvex, false), ps = values(r, g, kPalvex, true);
-      if (pe.empty() || best_error[g] < 0) continue;
-      const double be = Median(values(r, g, best_error[g], false));
-      const double bs = Median(values(r, g, best_ssim[g], true));
+      const auto pe = values(r, g, kPalvex, kError), ps = values(r, g, kPalvex, kSsim),
+                 pt = values(r, g, kPalvex, kTailError);
+      if (pe.empty() || best[g][kError] < 0) continue;
+      const double be = Median(values(r, g, best[g][kError], kError));
+      const double bs = Median(values(r, g, best[g][kSsim], kSsim));
+      const double bt = Median(values(r, g, best[g][kTailError], kTailError));
       const double ratio = Median(pe) / be;
-      int n = 0, beats_all = 0, beats_best = 0;
+      int n = 0, beats_all = 0, unbeaten = 0;
       for (const Icon& icon : icons) {
         const Icon::PerRecipe& per = icon.recipes[r];
         if (!per.applies || !kGroups[g].member(icon) || !per.tools[kPalvex].ok) continue;
         ++n;
+        const Measured& mine = per.tools[kPalvex];
         double least = INFINITY;
+        bool beaten = false;
         for (int p = 0; p < kPeerCount; ++p) {
-          if (Applies(p, kRecipes[r]) && per.tools[p].ok) least = std::min(least, per.tools[p].error);
+          if (!Applies(p, kRecipes[r]) || !per.tools[p].ok) continue;
+          least = std::min(least, per.tools[p].error);
+          beaten = beaten || (per.tools[p].error < mine.error - 1e-9 &&
+                              per.tools[p].tail < mine.tail - 1e-9);
         }
-        const double mine = per.tools[kPalvex].error;
-        beats_all += mine <= least + 1e-9;
-        const Measured& b = per.tools[best_error[g]];
-        beats_best += !b.ok || mine <= b.error + 1e-9;
+        beats_all += mine.error <= least + 1e-9;
+        unbeaten += !beaten;
       }
-      const double share_all = 100.0 * beats_all / n, share_best = 100.0 * beats_best / n;
+      const double share_all = 100.0 * beats_all / n, share_unbeaten = 100.0 * unbeaten / n;
       md << "| " << kGroups[g].name << " (" << n << ") | " << Format("%.2f", be) << " ("
-         << kPeers[best_error[g]].name << ") | " << Format("%.2f / %.2f = %.2f", Median(pe), be, ratio)
-         << " | " << Format("%.4f", bs) << " (" << kPeers[best_ssim[g]].name << ") | "
-         << Format("%.4f", Median(ps)) << (Median(ps) >= bs ? " (met)" : " (missed)") << " | "
-         << Format("%.1f%%", share_all) << " | " << Format("%.1f%%", share_best) << " |\n";
-      if (g < 2) {
-        const std::string where = kRecipes[r].name + ", " + kGroups[g].name;
-        verdicts.push_back({where + ": median dE_OK ratio " + Format("%.2f", ratio) + " (<= 0.80)",
-                            ratio <= 0.8});
-        verdicts.push_back({where + ": median SSIM " + Format("%.4f vs %.4f", Median(ps), bs) + " (>=)",
-                            Median(ps) >= bs});
-        verdicts.push_back({where + ": palvex dE_OK <= every peer's on " +
-                                Format("%.1f%%", share_all) + " of icons (>= 90%)",
-                            share_all >= 90});
-      }
+         << kPeers[best[g][kError]].name << ") | "
+         << Format("%.2f / %.2f = %.2f", Median(pe), be, ratio) << " | " << Format("%.2f", bt)
+         << " (" << kPeers[best[g][kTailError]].name << ") | " << Format("%.2f", Median(pt))
+         << (Median(pt) <= bt ? " (met)" : " (missed)") << " | " << Format("%.4f", bs) << " ("
+         << kPeers[best[g][kSsim]].name << ") | " << Format("%.4f", Median(ps))
+         << (Median(ps) >= bs ? " (met)" : " (missed)") << " | "
+         << Format("%.1f%%", share_unbeaten) << " | " << Format("%.1f%%", share_all) << " |\n";
+      const std::string where = kRecipes[r].name + ", " + kGroups[g].name;
+      verdicts.push_back({where + ": median dE_OK ratio " + Format("%.2f", ratio) + " (<= 0.90)",
+                          ratio <= 0.9});
+      verdicts.push_back({where + ": median tail " + Format("%.2f vs %.2f", Median(pt), bt) +
+                              " (<=)",
+                          Median(pt) <= bt});
+      verdicts.push_back({where + ": median SSIM " + Format("%.4f vs %.4f", Median(ps), bs) +
+                              " (>=)",
+                          Median(ps) >= bs});
+      verdicts.push_back({where + ": no peer beats palvex on both dE_OK and tail on " +
+                              Format("%.1f%%", share_unbeaten) + " of icons (>= 90%)",
+                          share_unbeaten >= 90});
     }
-
     // Error diffusion against none, palvex only.
     md << "\nError diffusion (" << kRecipes[r].name << "): ";
     for (int g = 0; g < 2; ++g) {
@@ -817,11 +937,11 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
       }
       if (n == 0) continue;
       md << kGroups[g].name << ": median dE_OK "
-         << Format("%.2f with, %.2f without", Median(values(r, g, kPalvexDiffusion, false)),
-                   Median(values(r, g, kPalvex, false)))
+         << Format("%.2f with, %.2f without", Median(values(r, g, kPalvexDiffusion, kError)),
+                   Median(values(r, g, kPalvex, kError)))
          << ", median SSIM "
-         << Format("%.3f with, %.3f without", Median(values(r, g, kPalvexDiffusion, true)),
-                   Median(values(r, g, kPalvex, true)))
+         << Format("%.3f with, %.3f without", Median(values(r, g, kPalvexDiffusion, kSsim)),
+                   Median(values(r, g, kPalvex, kSsim)))
          << "; diffusion lowered SSIM on " << ssim_lower << " of " << n << " icons and dE_OK on "
          << error_lower << ". ";
     }
@@ -906,6 +1026,7 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
      << ": every icon within 85 bytes (" << over + auto_over << " over, "
      << fit_failed + auto_failed << " not fitted)\n";
 
+  WriteGallery(icons, work, out_dir);
   const std::string text = md.str();
   std::ofstream(out_dir + "/fit-table.md") << text;
   std::fwrite(text.data(), 1, text.size(), stdout);

@@ -42,7 +42,7 @@ bool ReadRgba(const std::string& path, RgbaImage& out) {
 }
 
 struct Figures {
-  std::vector<double> error, ssim;
+  std::vector<double> error, ssim, tail;
 };
 
 double Quantile(std::vector<double> v, double q) {
@@ -52,9 +52,11 @@ double Quantile(std::vector<double> v, double q) {
 }
 
 void Print(const char* name, const Figures& f) {
-  std::printf("%-28s n=%4zu  dE %5.2f / %5.2f / %5.2f   SSIM %.3f / %.3f / %.3f\n", name,
-              f.error.size(), Quantile(f.error, .1), Quantile(f.error, .5), Quantile(f.error, .9),
-              Quantile(f.ssim, .1), Quantile(f.ssim, .5), Quantile(f.ssim, .9));
+  std::printf("%-28s n=%4zu  dE %5.2f / %5.2f / %5.2f   SSIM %.3f / %.3f / %.3f   tail %5.2f / %5.2f / %5.2f\n",
+              name, f.error.size(), Quantile(f.error, .1), Quantile(f.error, .5),
+              Quantile(f.error, .9), Quantile(f.ssim, .1), Quantile(f.ssim, .5),
+              Quantile(f.ssim, .9), Quantile(f.tail, .1), Quantile(f.tail, .5),
+              Quantile(f.tail, .9));
 }
 
 RgbImage PlainKMeans(const RgbImage& image, int k, bool pin_white) {
@@ -156,11 +158,13 @@ int main(int argc, char** argv) {
                                (kept_white ? "yes" : "no")];
       f.error.push_back(MeanOklabError(reference, result));
       f.ssim.push_back(LumaSsim(reference, result));
+      f.tail.push_back(TailOklabError(reference, result));
       if (plain) {
         const RgbImage baseline = PlainKMeans(reference, colors, colors == 2);
         Figures& b = figures[kind + (colors == 4 ? " 16x16/4 plain" : " 23x23/2 plain")];
         b.error.push_back(MeanOklabError(reference, baseline));
         b.ssim.push_back(LumaSsim(reference, baseline));
+        b.tail.push_back(TailOklabError(reference, baseline));
       }
     }
     std::string error;
