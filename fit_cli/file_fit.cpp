@@ -10,6 +10,7 @@
 #include "fit_cli/fit_report.h"
 #include "fit_cli/fit_source.h"
 #include "fit_cli/preview_image.h"
+#include "fit_cli/hex_color.h"
 #include "im0/image_text.h"
 #include "image/data_size.h"
 #include "image/open_file.h"
@@ -92,10 +93,7 @@ void Fit(const FitRequest& request, bool keep_shown, FileFit& facts) {
   IndexedImage& image = fitted->outcome.image;
   facts.fitted = true;
   if (source.transparent) {
-    const fit::Rgb8 color = fitted->background;
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "#%02x%02x%02x", color.r, color.g, color.b);
-    facts.background = hex;
+    facts.background = HexColor(fitted->background);
     facts.background_reason = fitted->background_reason;
   }
   facts.result_width = image.width;

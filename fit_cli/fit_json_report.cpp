@@ -4,6 +4,7 @@
 
 #include "cli/usage_text.h"
 #include "fit_cli/json_writer.h"
+#include "fit_cli/hex_color.h"
 #include "platform/wide_text.h"
 
 namespace palvex {
@@ -80,10 +81,7 @@ void WriteOptions(JsonWriter& json, const FitRequest& request) {
   if (request.background.automatic) {
     json.Bytes("auto");
   } else {
-    char hex[8];
-    const fit::Rgb8 color = request.background.color;
-    std::snprintf(hex, sizeof hex, "#%02x%02x%02x", color.r, color.g, color.b);
-    json.Bytes(hex);
+    json.Bytes(HexColor(request.background.color));
   }
   json.Key("dither");
   json.Bytes(request.options.dither == fit::Dither::kDiffusion ? "diffusion" : "none");
@@ -91,9 +89,7 @@ void WriteOptions(JsonWriter& json, const FitRequest& request) {
   if (request.options.palette) {
     json.BeginArray();
     for (const fit::Rgb8 color : *request.options.palette) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "#%02x%02x%02x", color.r, color.g, color.b);
-      json.Bytes(hex);
+      json.Bytes(HexColor(color));
     }
     json.EndArray();
   } else {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "fit_cli/fit_report.h"
+#include "fit_cli/hex_color.h"
 #include "im0/layout.h"
 #include "image/data_size.h"
 #include "platform/console.h"
@@ -13,12 +14,6 @@ namespace {
 
 using platform::Print;
 using platform::Stream;
-
-std::string HexColor(fit::Rgb8 color) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x", color.r, color.g, color.b);
-  return text;
-}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "image/open_file.h"
 #include "platform/wide_text.h"
 #include "png/read_png_rgba.h"
+#include "fit_cli/hex_color.h"
 
 namespace palvex {
 namespace {
@@ -18,12 +19,6 @@ constexpr std::size_t kMostColors = 256;  // what IM0's 8-bit indices address
 
 std::uint32_t Pack(fit::Rgb8 c) {
   return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
-}
-
-std::string Hex(fit::Rgb8 c) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
-  return text;
 }
 
 int HexDigit(char c) {
@@ -58,7 +53,7 @@ std::optional<std::vector<fit::Rgb8>> ParseList(const std::string& value, std::s
       return std::nullopt;
     }
     if (!seen.insert(Pack(*color)).second) {
-      error = named + ": " + Hex(*color) + " is given twice";
+      error = named + ": " + HexColor(*color) + " is given twice";
       return std::nullopt;
     }
     colors.push_back(*color);
