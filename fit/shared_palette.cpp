@@ -41,7 +41,8 @@ std::vector<WeightedColor> Merged(const std::vector<WeightedColor>& colors, int 
     sum.b += c.weight * c.rgb.b;
   }
   std::vector<WeightedColor> merged;
-  for (const auto& [key, sum] : groups) {
+  for (const auto& group : groups) {
+    const Sum& sum = group.second;  // not a binding: clang 14 cannot capture one in a lambda
     const auto mean = [&](double v) {
       return static_cast<std::uint8_t>(std::lround(v / sum.weight));
     };
