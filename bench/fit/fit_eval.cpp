@@ -1,15 +1,18 @@
 // Tuning aid for the engine: reads RGBA icons (paths on standard input), flattens them on
 // white and prints p10 / median / p90 of both quality measures at the two fixed recipes, for
 // colour icons and symbolic ones, plus the auto choice and the time taken.
-//   find /usr/share/icons -name '*.png' | fit_eval [diffusion] [resize] [plain]
+//   find /usr/share/icons -name '*.png' | fit_eval [diffusion] [resize] [plain] [pairs]
 // "resize" makes the fixed recipes resample always (no lines dropped or margin cut); "plain"
 // adds rows for plain k-means in OKLab (k-means++ from a fixed seed, Lloyd, cluster means; at
-// 2 colours one centre pinned to white), the baseline to beat.
+// 2 colours one centre pinned to white), the baseline to beat. "pairs" adds rows at 23x23/2 for
+// the best pair of the icon's own colours under mean error + w x tail, for several w: the
+// frontier between the two measures that no choice of two colours passes (slow: about 2 minutes).
 #include <png.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <random>
@@ -110,6 +113,79 @@ RgbImage PlainKMeans(const RgbImage& image, int k, bool pin_white) {
   return out;
 }
 
+// The best pair of the image's own colours (its 160 most frequent, every pair tried) for
+// mean error + `tail_weight` x tail, each pixel mapped to the nearer: where the frontier between
+// the two lies at 2 colours, for any weighting, to set the engine's choice against.
+RgbImage BestPairFor(const RgbImage& image, double tail_weight) {
+  std::map<std::uint32_t, int> counts;
+  for (std::size_t i = 0; i < image.rgb.size(); i += 3) {
+    ++counts[(std::uint32_t{image.rgb[i]} << 16) | (std::uint32_t{image.rgb[i + 1]} << 8) |
+             image.rgb[i + 2]];
+  }
+  const auto rgb = [](std::uint32_t c) {
+    return Rgb8{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)};
+  };
+  std::vector<std::pair<int, std::uint32_t>> by_count;
+  std::vector<Lab> colors;
+  std::vector<int> weights;
+  for (const auto& [c, n] : counts) {
+    by_count.push_back({n, c});
+    colors.push_back(ToOklab(rgb(c)));
+    weights.push_back(n);
+  }
+  std::sort(by_count.rbegin(), by_count.rend());
+  if (by_count.size() > 160) by_count.resize(160);
+  // distance[a][i]: candidate a to colour i, x100 as the measures have it.
+  std::vector<std::vector<double>> distance(by_count.size(), std::vector<double>(colors.size()));
+  for (std::size_t a = 0; a < by_count.size(); ++a) {
+    const Lab candidate = ToOklab(rgb(by_count[a].second));
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+      distance[a][i] = 100 * Distance(colors[i], candidate);
+    }
+  }
+  const int pixels = image.width * image.height;
+  const double rank = 0.98 * (pixels - 1);  // as TailOklabError: linear between order statistics
+  const int low = static_cast<int>(rank);
+  double best_loss = 1e300;
+  std::size_t best_a = 0, best_b = by_count.size() > 1 ? 1 : 0;
+  std::vector<std::pair<double, int>> errors(colors.size());
+  for (std::size_t a = 0; a < by_count.size(); ++a) {
+    for (std::size_t b = a + 1; b < by_count.size(); ++b) {
+      double sum = 0;
+      for (std::size_t i = 0; i < colors.size(); ++i) {
+        errors[i] = {std::min(distance[a][i], distance[b][i]), weights[i]};
+        sum += errors[i].first * weights[i];
+      }
+      const double mean = sum / pixels;
+      if (mean >= best_loss) continue;  // the tail only adds
+      std::sort(errors.begin(), errors.end());
+      int counted = 0;
+      double below = -1, above = 0;
+      for (const auto& [e, n] : errors) {
+        if (below < 0 && counted + n > low) below = e;
+        above = e;
+        if (counted + n > low + 1) break;
+        counted += n;
+      }
+      const double loss = mean + tail_weight * (below + (above - below) * (rank - low));
+      if (loss < best_loss) {
+        best_loss = loss;
+        best_a = a;
+        best_b = b;
+      }
+    }
+  }
+  const Rgb8 first = rgb(by_count[best_a].second), second = rgb(by_count[best_b].second);
+  const Lab first_lab = ToOklab(first), second_lab = ToOklab(second);
+  RgbImage out{image.width, image.height, {}};
+  for (std::size_t i = 0; i < image.rgb.size(); i += 3) {
+    const Lab p = ToOklab({image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]});
+    const Rgb8 c = SquaredDistance(p, first_lab) <= SquaredDistance(p, second_lab) ? first : second;
+    out.rgb.insert(out.rgb.end(), {c.r, c.g, c.b});
+  }
+  return out;
+}
+
 bool Has(int argc, char** argv, const char* word) {
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == word) return true;
@@ -122,6 +198,7 @@ bool Has(int argc, char** argv, const char* word) {
 int main(int argc, char** argv) {
   const Dither dither = Has(argc, argv, "diffusion") ? Dither::kDiffusion : Dither::kNone;
   const bool resize_only = Has(argc, argv, "resize"), plain = Has(argc, argv, "plain");
+  const bool pairs = Has(argc, argv, "pairs");
   std::set<std::string> seen;
   std::map<std::string, Figures> figures;
   std::map<std::string, int> choices;
@@ -159,6 +236,15 @@ int main(int argc, char** argv) {
       f.error.push_back(MeanOklabError(reference, result));
       f.ssim.push_back(LumaSsim(reference, result));
       f.tail.push_back(TailOklabError(reference, result));
+      if (colors == 2 && pairs) {
+        for (const char* weight : {"0", "0.1", "0.2", "0.3", "0.5"}) {
+          const RgbImage r = BestPairFor(reference, std::atof(weight));
+          Figures& e = figures[kind + " 23x23/2 best pair, tail x" + weight];
+          e.error.push_back(MeanOklabError(reference, r));
+          e.ssim.push_back(LumaSsim(reference, r));
+          e.tail.push_back(TailOklabError(reference, r));
+        }
+      }
       if (plain) {
         const RgbImage baseline = PlainKMeans(reference, colors, colors == 2);
         Figures& b = figures[kind + (colors == 4 ? " 16x16/4 plain" : " 23x23/2 plain")];
