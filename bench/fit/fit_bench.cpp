@@ -459,12 +459,8 @@ std::vector<Icon> GatherIcons(const std::string& list_path, int limit) {
   std::istringstream list(ReadFile(list_path));
   std::string path;
   while (std::getline(list, path)) {
-    int width = 0, height = 0, color_type = 0;
-    if (!bench::PeekHeader(path, width, height, color_type)) continue;
-    if (color_type != 6 || width != height ||
-        (width != 16 && width != 22 && width != 24 && width != 32)) {
-      continue;
-    }
+    const int width = bench::BenchmarkIconSide(path);
+    if (width == 0) continue;
     if (!seen.insert(Hash(ReadFile(path))).second) continue;
     Icon icon;
     icon.path = path;

@@ -77,12 +77,7 @@ std::vector<Icon> GatherIcons(const std::string& list_path) {
   std::istringstream list(ReadFile(list_path));
   std::string path;
   while (std::getline(list, path)) {
-    int width = 0, height = 0, color_type = 0;
-    if (!bench::PeekHeader(path, width, height, color_type)) continue;
-    if (color_type != 6 || width != height ||
-        (width != 16 && width != 22 && width != 24 && width != 32)) {
-      continue;
-    }
+    if (bench::BenchmarkIconSide(path) == 0) continue;
     if (!seen.insert(Hash(ReadFile(path))).second) continue;
     palvex::RgbaImage rgba;
     if (!bench::ReadRgba(path, rgba)) continue;

@@ -131,4 +131,12 @@ bool PeekHeader(const std::string& path, int& width, int& height, int& color_typ
   return true;
 }
 
+int BenchmarkIconSide(const std::string& path) {
+  int width = 0, height = 0, color_type = 0;
+  if (!PeekHeader(path, width, height, color_type)) return 0;
+  const bool taken = color_type == 6 && width == height &&
+                     (width == 16 || width == 22 || width == 24 || width == 32);
+  return taken ? width : 0;
+}
+
 }  // namespace bench

@@ -23,4 +23,8 @@ bool WriteRgba(const std::string& path, const palvex::RgbaImage& image);
 // Width, height and colour type from the header alone; false when it is not a PNG.
 bool PeekHeader(const std::string& path, int& width, int& height, int& color_type);
 
+// The side of one of the icons the benchmarks take, a square RGBA PNG of 16, 22, 24 or 32 px
+// (from its header alone); 0 for any other file.
+int BenchmarkIconSide(const std::string& path);
+
 }  // namespace bench
