@@ -184,6 +184,24 @@ std::vector<std::uint8_t> PaletteBytes(palvex::IndexedImage image) {
   return std::vector<std::uint8_t>(data->begin() + 9, data->begin() + 9 + 3 * image.color_num);
 }
 
+// The groups of the shared part: the icons of one theme and kind, in the order of their paths,
+// kGroupSize at a time (a remainder is left out).
+std::vector<std::vector<std::size_t>> SharedGroups(const std::vector<Icon>& icons) {
+  std::map<std::pair<std::string, bool>, std::vector<std::size_t>> by_theme;
+  for (std::size_t i = 0; i < icons.size(); ++i)
+    by_theme[{icons[i].theme, icons[i].mono}].push_back(i);
+  std::vector<std::vector<std::size_t>> groups;
+  for (auto& [key, members] : by_theme) {
+    std::sort(members.begin(), members.end(),
+              [&](std::size_t x, std::size_t y) { return icons[x].path < icons[y].path; });
+    for (std::size_t start = 0; start + kGroupSize <= members.size(); start += kGroupSize) {
+      groups.emplace_back(members.begin() + std::ptrdiff_t(start),
+                          members.begin() + std::ptrdiff_t(start + kGroupSize));
+    }
+  }
+  return groups;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -260,47 +278,39 @@ int main(int argc, char** argv) {
   }
 
   // 2. The shared palette, groups of 12 icons of one theme and kind.
-  std::map<std::pair<std::string, bool>, std::vector<std::size_t>> by_theme;
-  for (std::size_t i = 0; i < icons.size(); ++i)
-    by_theme[{icons[i].theme, icons[i].mono}].push_back(i);
   std::vector<SharedRun> shared;
   int group = 0;
-  for (auto& [key, members] : by_theme) {
-    std::sort(members.begin(), members.end(),
-              [&](std::size_t x, std::size_t y) { return icons[x].path < icons[y].path; });
-    for (std::size_t start = 0; start + kGroupSize <= members.size(); start += kGroupSize) {
-      std::vector<RgbImage> inputs;
-      for (std::size_t k = start; k < start + kGroupSize; ++k)
-        inputs.push_back(icons[members[k]].flat);
-      const palvex::fit::FitOptions options;
-      std::string error;
-      const auto palette = palvex::ChooseSharedPalette(inputs, options, error);
-      if (!palette) {
-        std::fprintf(stderr, "group %d: %s\n", group, error.c_str());
-        continue;
-      }
-      const palvex::fit::FitOptions with = palvex::WithSharedPalette(options, *palette);
-      std::vector<std::uint8_t> first;
-      for (std::size_t k = 0; k < inputs.size(); ++k) {
-        SharedRun run{members[start + k], group, static_cast<int>(palette->size()), {}, {}, true};
-        const auto alone = palvex::fit::FitImage(inputs[k], options, error);
-        const auto together = palvex::fit::FitImage(inputs[k], with, error);
-        if (alone) run.alone = {true, alone->mean_oklab_error, alone->luma_ssim};
-        palvex::fit::FitOptions at_count = options;
-        at_count.colors = static_cast<int>(palette->size());
-        if (const auto own = palvex::fit::FitImage(inputs[k], at_count, error)) {
-          run.alone_at_count = {true, own->mean_oklab_error, own->luma_ssim};
-        }
-        if (together) {
-          run.shared = {true, together->mean_oklab_error, together->luma_ssim};
-          const std::vector<std::uint8_t> bytes = PaletteBytes(together->image);
-          if (first.empty()) first = bytes;
-          run.same_palette_bytes = bytes == first && palvex::DataSize(together->image) <= 85;
-        }
-        shared.push_back(run);
-      }
-      ++group;
+  for (const std::vector<std::size_t>& members : SharedGroups(icons)) {
+    std::vector<RgbImage> inputs;
+    for (std::size_t i : members) inputs.push_back(icons[i].flat);
+    const palvex::fit::FitOptions options;
+    std::string error;
+    const auto palette = palvex::ChooseSharedPalette(inputs, options, error);
+    if (!palette) {
+      std::fprintf(stderr, "group %d: %s\n", group, error.c_str());
+      continue;
     }
+    const palvex::fit::FitOptions with = palvex::WithSharedPalette(options, *palette);
+    std::vector<std::uint8_t> first;
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+      SharedRun run{members[k], group, static_cast<int>(palette->size()), {}, {}, {}, true};
+      const auto alone = palvex::fit::FitImage(inputs[k], options, error);
+      const auto together = palvex::fit::FitImage(inputs[k], with, error);
+      if (alone) run.alone = {true, alone->mean_oklab_error, alone->luma_ssim};
+      palvex::fit::FitOptions at_count = options;
+      at_count.colors = static_cast<int>(palette->size());
+      if (const auto own = palvex::fit::FitImage(inputs[k], at_count, error)) {
+        run.alone_at_count = {true, own->mean_oklab_error, own->luma_ssim};
+      }
+      if (together) {
+        run.shared = {true, together->mean_oklab_error, together->luma_ssim};
+        const std::vector<std::uint8_t> bytes = PaletteBytes(together->image);
+        if (first.empty()) first = bytes;
+        run.same_palette_bytes = bytes == first && palvex::DataSize(together->image) <= 85;
+      }
+      shared.push_back(run);
+    }
+    ++group;
   }
 
   // The raw figures.
