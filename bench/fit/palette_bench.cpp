@@ -1,6 +1,7 @@
 // The benchmark of fitting to given colours (bench/fit/palette.sh):
 //
 //   palette_bench ICON_LIST WORK_DIR OUT_DIR
+//   palette_bench ICON_LIST WORK_DIR OUT_DIR bound [RESTARTS [EVERY]]
 //
 // 1. A fixed palette: every icon of ICON_LIST (the square RGBA ones of 16, 22, 24 and 32 px, one
 //    per distinct content, as bench_fit keeps them) flattened on white and brought to 16x16 by
@@ -12,9 +13,16 @@
 //    their paths, in groups of 12; each icon fitted alone (the automatic choice) and with the
 //    palette the group shares, both judged against their own references.
 //
+// With `bound`, only the shared part, beside the best shared palette an offline search finds
+// (shared_palette_bound.h, RESTARTS starts, default 100) for one group in EVERY (default 1):
+// how far the engine's choice is from what any shared palette can reach. Writes
+// OUT_DIR/shared-bound.md (also printed).
+//
 // Writes OUT_DIR/palette-table.md (also printed) and OUT_DIR/palette-raw.tsv. MOGRIFY names
 // ImageMagick's program (default /usr/bin/mogrify); it is a peer, never linked.
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,10 +39,13 @@
 #include "fit/fit_image.h"
 #include "fit/indexed_rgb.h"
 #include "fit/quality.h"
+#include "fit/shared_palette.h"
+#include "fit/shrink.h"
 #include "fit_cli/shared_palette.h"
 #include "im0/encode_im0.h"
 #include "image/data_size.h"
 #include "png_io.h"
+#include "shared_palette_bound.h"
 
 namespace {
 
@@ -202,11 +213,103 @@ std::vector<std::vector<std::size_t>> SharedGroups(const std::vector<Icon>& icon
   return groups;
 }
 
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The shared part beside the best shared palette the offline search finds, for one group in
+// `every`: each icon fitted alone, with the engine's shared palette and with the searched one,
+// at the same colour count, so at the same sizes.
+int SharedBound(const std::vector<Icon>& icons, int restarts, int every,
+                const std::string& out_dir) {
+  std::vector<double> alone[2], engine[2], searched[2];
+  double objective_engine[2] = {0, 0}, objective_searched[2] = {0, 0};
+  double engine_seconds = 0, search_seconds = 0, worst_mismatch = 0;
+  int groups[2] = {0, 0};
+  const std::vector<std::vector<std::size_t>> all = SharedGroups(icons);
+  for (std::size_t g = 0; g < all.size(); g += std::size_t(every)) {
+    const bool mono = icons[all[g].front()].mono;
+    std::vector<RgbImage> inputs;
+    for (std::size_t i : all[g]) inputs.push_back(icons[i].flat);
+    const palvex::fit::FitOptions options;
+    std::string error;
+    auto since = std::chrono::steady_clock::now();
+    const auto palette = palvex::ChooseSharedPalette(inputs, options, error);
+    engine_seconds += Seconds(since);
+    if (!palette) {
+      std::fprintf(stderr, "group %zu: %s\n", g, error.c_str());
+      continue;
+    }
+    const int colors = static_cast<int>(palette->size());
+    std::vector<RgbImage> fitted;
+    for (const RgbImage& input : inputs) {
+      fitted.push_back(palvex::fit::Shrink(
+          input, *palvex::fit::SharedFitSize(input, colors, options)));
+    }
+    since = std::chrono::steady_clock::now();
+    const std::vector<Rgb8> best = bench::SearchSharedPalette(fitted, colors, *palette, restarts);
+    search_seconds += Seconds(since);
+    const double engine_objective = bench::SharedPaletteError(fitted, *palette);
+    objective_engine[mono] += engine_objective;
+    objective_searched[mono] += bench::SharedPaletteError(fitted, best);
+    ++groups[mono];
+    double engine_mean = 0;
+    for (const RgbImage& input : inputs) {
+      const auto own = palvex::fit::FitImage(input, options, error);
+      const auto with_engine =
+          palvex::fit::FitImage(input, palvex::WithSharedPalette(options, *palette), error);
+      const auto with_best =
+          palvex::fit::FitImage(input, palvex::WithSharedPalette(options, best), error);
+      if (!own || !with_engine || !with_best) {
+        std::fprintf(stderr, "group %zu: %s\n", g, error.c_str());
+        continue;
+      }
+      alone[mono].push_back(own->mean_oklab_error);
+      engine[mono].push_back(with_engine->mean_oklab_error);
+      searched[mono].push_back(with_best->mean_oklab_error);
+      engine_mean += with_engine->mean_oklab_error / double(inputs.size());
+    }
+    // The search's objective must be what the fit reports.
+    worst_mismatch = std::max(worst_mismatch, std::abs(engine_mean - engine_objective));
+    std::fprintf(stderr, "group %zu (%s, %d colours): %.3f -> %.3f\n", g, mono ? "mono" : "colour",
+                 colors, engine_objective, bench::SharedPaletteError(fitted, best));
+  }
+  std::ostringstream md;
+  char line[512];
+  md << "| kind | groups (icons) | alone dE_OK | engine's shared dE_OK | ratio | searched shared "
+        "dE_OK | ratio | group mean, engine -> searched |\n|---|---|---|---|---|---|---|---|\n";
+  for (int mono : {0, 1}) {
+    const double a = Quantile(alone[mono], 0.5);
+    std::snprintf(line, sizeof line,
+                  "| %s | %d (%zu) | %s | %s | %.3f | %s | %.3f | %.3f -> %.3f |\n",
+                  mono ? "mono" : "colour", groups[mono], alone[mono].size(),
+                  Spread(alone[mono], "%.2f").c_str(), Spread(engine[mono], "%.2f").c_str(),
+                  Quantile(engine[mono], 0.5) / std::max(1e-9, a),
+                  Spread(searched[mono], "%.2f").c_str(),
+                  Quantile(searched[mono], 0.5) / std::max(1e-9, a),
+                  objective_engine[mono] / std::max(1, groups[mono]),
+                  objective_searched[mono] / std::max(1, groups[mono]));
+    md << line;
+  }
+  std::snprintf(line, sizeof line,
+                "\nOne group in %d, %d restarts. Group mean: the search's objective, the mean "
+                "over the groups of each group's mean error. ChooseSharedPalette (the count "
+                "from every icon's own fit, then the palette) took %.2f s in all, the search "
+                "%.1f s; the objective differed from the fit's own figures by %.2g at most.\n",
+                every, restarts, engine_seconds, search_seconds, worst_mismatch);
+  md << line;
+  std::ofstream(out_dir + "/shared-bound.md") << md.str();
+  std::fputs(md.str().c_str(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: palette_bench ICON_LIST WORK_DIR OUT_DIR\n");
+  const bool bound = argc >= 5 && std::string(argv[4]) == "bound";
+  if (argc != 4 && !(bound && argc <= 7)) {
+    std::fprintf(stderr,
+                 "usage: palette_bench ICON_LIST WORK_DIR OUT_DIR [bound [RESTARTS [EVERY]]]\n");
     return 2;
   }
   const std::string work = argv[2], out_dir = argv[3];
@@ -215,6 +318,10 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(out_dir);
   const std::vector<Icon> icons = GatherIcons(argv[1]);
   std::fprintf(stderr, "%zu distinct icons\n", icons.size());
+  if (bound) {
+    return SharedBound(icons, argc > 5 ? std::max(1, std::atoi(argv[5])) : 100,
+                       argc > 6 ? std::max(1, std::atoi(argv[6])) : 1, out_dir);
+  }
 
   // The palette as ImageMagick's -remap takes it: a PNG of its colours.
   const std::string palette_png = work + "/palette-bwr.png";
