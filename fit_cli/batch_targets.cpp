@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "cli_shared/same_place.h"
 #include "cli_shared/standard_stream_path.h"
 #include "platform/directory.h"
 #include "platform/file_replacement.h"
@@ -59,9 +60,14 @@ std::string CheckTargets(const std::vector<BatchTarget>& targets,
       }
     }
   }
-  if (json_path && written.contains(*json_path)) {
-    return "--json " + EncodeBytes(*json_path) + " is also where " +
-           Shown(*written.at(*json_path)) + " is written";
+  if (json_path && !IsStandardStream(*json_path)) {
+    for (const auto& [path, input] : written) {
+      // By what the file is, since "./out/a.cmd" is out/a.cmd too.
+      if (SamePlace(*json_path, path)) {
+        return "--json " + EncodeBytes(*json_path) + " is also where " + Shown(*input) +
+               " is written";
+      }
+    }
   }
 
   // The same file may go by other names ("./a.png", a link): compared by what it is.

@@ -1,6 +1,7 @@
 #include "fit_cli/run_fit.h"
 
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -9,6 +10,7 @@
 
 #include "cli/exit_status.h"
 #include "cli_shared/command_decision.h"
+#include "cli_shared/same_place.h"
 #include "cli_shared/staged_outputs.h"
 #include "cli_shared/standard_stream_path.h"
 #include "cli_shared/terminal_view.h"
@@ -42,8 +44,34 @@ bool WriteJsonReport(const FitRequest& request, const std::vector<FileFit>& file
         }}});
 }
 
+// Two of the outputs that are one file under two spellings ("a.txt" and "./a.txt"), which
+// the command line's own check, comparing the words, cannot see; "" when there are none.
+std::string OneFileTwice(const FitRequest& request) {
+  struct Named {
+    const char* option;
+    const std::optional<std::wstring>& path;
+  };
+  const std::optional<std::wstring> output = request.output_path;
+  const Named outputs[] = {
+      {"--output", output}, {"--preview", request.preview_path}, {"--json", request.json_path}};
+  for (std::size_t i = 0; i < std::size(outputs); ++i) {
+    for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+      if (!outputs[i].path || !outputs[j].path) continue;
+      if (!SamePlace(*outputs[i].path, *outputs[j].path)) continue;
+      return std::string(outputs[i].option) + " " + platform::EncodeBytes(*outputs[i].path) +
+             " and " + outputs[j].option + " " + platform::EncodeBytes(*outputs[j].path) +
+             " are one file";
+    }
+  }
+  return {};
+}
+
 // One input, a file or standard input: its output where -o says, and the report for people.
 int RunOne(const FitRequest& request) {
+  if (const std::string problem = OneFileTwice(request); !problem.empty()) {
+    TellDecision(RefuseCommand<FitRequest>(kCommand, problem));
+    return kFailure;
+  }
   FileFit file = FitFile(request, request.show);
   // What the file's steps printed, in the place it always had: before the report.
   if (!file.errors.empty()) platform::WriteBytes(Stream::kErr, file.errors);

@@ -339,6 +339,8 @@ TEST(FitBatch, OutputsThatWouldCollideAreRefusedBeforeWriting) {
       {{"-o", "out", "x", "y"}, "Error... x/i.png and y/i.png would both be written to out/i.cmd\n"},
       {{"--json", "out/j.png", "-o", "out", "--format", "png", "x/j.png", "y"},
        "Error... --json out/j.png is also where x/j.png is written\n"},
+      {{"--json", "./x/j.cmd", "-o", "x", "x/j.png", "y"},
+       "Error... --json ./x/j.cmd is also where x/j.png is written\n"},
       {{"--format", "png", "-o", "x", "x"}, "Error... x/i.png would replace the input x/i.png\n"},
       {{"--format", "png", "-o", "./x/", "x/j.png", "y"},
        "Error... ./x/j.png would replace the input x/j.png\n"},

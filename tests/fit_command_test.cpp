@@ -1069,6 +1069,12 @@ TEST(FitCommand, OptionsAreScannedGnuStyle) {
       {{"--preview=a.txt", "in.png"}, refused("--output and --preview cannot both be a.txt")},
       {{"--preview", "-", "-o-", "in.png"},
        refused("--output and --preview cannot both be standard output")},
+      // ... or in one file under two spellings, found by where the file is.
+      {{"-o", "x.png", "--preview", "./x.png", "in.png"},
+       refused("--output x.png and --preview ./x.png are one file")},
+      {{"--json", "./a.txt", "in.png"}, refused("--output a.txt and --json ./a.txt are one file")},
+      {{"--preview", "p.png", "--json", "./p.png", "in.png"},
+       refused("--preview p.png and --json ./p.png are one file")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
