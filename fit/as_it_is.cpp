@@ -53,31 +53,19 @@ std::optional<IndexedImage> InPaletteColors(const RgbImage& image, const std::ve
                                             bool keep_whole) {
   std::unordered_map<std::uint32_t, std::int32_t> position;  // only looked up, never walked
   for (std::size_t j = 0; j < palette.size(); ++j) {
-    const Rgb8 c = palette[j];
-    position.try_emplace((std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b,
-                         static_cast<std::int32_t>(j));
+    position.try_emplace(PackRgb(palette[j]), static_cast<std::int32_t>(j));
   }
   const std::size_t pixels = std::size_t(image.width) * std::size_t(image.height);
   std::vector<std::int32_t> indices(pixels);
-  std::vector<std::int32_t> used(palette.size(), 0);
   for (std::size_t i = 0; i < pixels; ++i) {
     const std::uint8_t* p = image.rgb.data() + i * 3;
-    const auto it = position.find((std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2]);
+    const auto it = position.find(PackRgb({p[0], p[1], p[2]}));
     if (it == position.end()) return std::nullopt;
     indices[i] = it->second;
-    used[it->second] = 1;
   }
   // Every entry marked used, as MakeIndexed marks them, so that the encoders keep it whole.
   if (keep_whole) return MakeIndexed(image.width, image.height, palette, std::move(indices));
-  std::vector<std::int32_t> renumber(palette.size(), -1);
-  std::vector<Rgb8> kept;
-  for (std::size_t j = 0; j < palette.size(); ++j) {
-    if (used[j] == 0) continue;
-    renumber[j] = static_cast<std::int32_t>(kept.size());
-    kept.push_back(palette[j]);
-  }
-  for (std::int32_t& j : indices) j = renumber[j];
-  return MakeIndexed(image.width, image.height, kept, std::move(indices));
+  return MakeIndexedOfUsed(image.width, image.height, palette, std::move(indices));
 }
 
 }  // namespace

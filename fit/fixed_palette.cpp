@@ -21,8 +21,6 @@ constexpr int kExchangeRounds = 50;
 // An exchange must gain more than rounding noise, so that the search never cycles.
 constexpr double kMeaningfulGain = 1e-12;
 
-std::uint32_t Pack(Rgb8 c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
-
 // Each colour's weighted distance to each palette entry, colour-major.
 class DistanceTable {
  public:
@@ -152,24 +150,6 @@ std::vector<std::size_t> SearchedSubset(const DistanceTable& table, std::size_t 
 
 }  // namespace
 
-std::vector<WeightedColor> CountColors(const RgbImage& image) {
-  std::vector<std::uint32_t> values(std::size_t(image.width) * std::size_t(image.height));
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    values[i] = Pack({image.rgb[i * 3], image.rgb[i * 3 + 1], image.rgb[i * 3 + 2]});
-  }
-  std::sort(values.begin(), values.end());
-  std::vector<WeightedColor> colors;
-  for (std::size_t i = 0; i < values.size();) {
-    std::size_t j = i;
-    while (j < values.size() && values[j] == values[i]) ++j;
-    const std::uint32_t v = values[i];
-    colors.push_back(
-        {{std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)}, double(j - i)});
-    i = j;
-  }
-  return colors;
-}
-
 int ColorLimit(const FitOptions& options) {
   return options.palette ? static_cast<int>(std::min<std::size_t>(options.palette->size(), 256))
                          : 256;
@@ -203,20 +183,9 @@ IndexedImage QuantizeToPalette(const RgbImage& image, const std::vector<Rgb8>& p
   std::vector<std::int32_t> indices = MapPixels(image, offered, dither);
 
   // Kept whole, every entry stays marked used (as MakeIndexed marks them), so that the
-  // encoders, which drop unused entries, keep it too.
+  // encoders, which drop unused entries, keep it too; else the colours no pixel took go.
   if (keep_whole) return MakeIndexed(image.width, image.height, offered, std::move(indices));
-  std::vector<std::int32_t> used(offered.size(), 0);
-  for (std::int32_t j : indices) used[j] = 1;
-  // The colours no pixel took are dropped; the rest keep the palette's order.
-  std::vector<std::int32_t> renumber(offered.size(), -1);
-  std::vector<Rgb8> kept;
-  for (std::size_t j = 0; j < offered.size(); ++j) {
-    if (used[j] == 0) continue;
-    renumber[j] = static_cast<std::int32_t>(kept.size());
-    kept.push_back(offered[j]);
-  }
-  for (std::int32_t& j : indices) j = renumber[j];
-  return MakeIndexed(image.width, image.height, kept, std::move(indices));
+  return MakeIndexedOfUsed(image.width, image.height, offered, std::move(indices));
 }
 
 }  // namespace palvex::fit

@@ -3,19 +3,11 @@
 #include <cstddef>
 #include <vector>
 
+#include "fit/color_count.h"
 #include "fit/fit_image.h"
 #include "image/indexed_image.h"
 
 namespace palvex::fit {
-
-// A colour to be served and how much it counts (for one image, its number of pixels).
-struct WeightedColor {
-  Rgb8 rgb;
-  double weight = 0;
-};
-
-// The distinct colours of an image, each weighted by its number of pixels, in value order.
-std::vector<WeightedColor> CountColors(const RgbImage& image);
 
 // The most colours a result may have under `options`: the palette's size, or 256 without one.
 int ColorLimit(const FitOptions& options);

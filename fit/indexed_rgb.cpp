@@ -20,6 +20,22 @@ IndexedImage MakeIndexed(std::int32_t width, std::int32_t height, const std::vec
   return image;
 }
 
+IndexedImage MakeIndexedOfUsed(std::int32_t width, std::int32_t height,
+                               const std::vector<Rgb8>& palette,
+                               std::vector<std::int32_t> indices) {
+  std::vector<std::int32_t> used(palette.size(), 0);
+  for (std::int32_t j : indices) used[j] = 1;
+  std::vector<std::int32_t> renumber(palette.size(), -1);
+  std::vector<Rgb8> kept;
+  for (std::size_t j = 0; j < palette.size(); ++j) {
+    if (used[j] == 0) continue;
+    renumber[j] = static_cast<std::int32_t>(kept.size());
+    kept.push_back(palette[j]);
+  }
+  for (std::int32_t& j : indices) j = renumber[j];
+  return MakeIndexed(width, height, kept, std::move(indices));
+}
+
 RgbImage ExpandIndexed(const IndexedImage& image) {
   RgbImage out{image.width, image.height, {}};
   const std::size_t count = std::size_t(image.width) * image.height;

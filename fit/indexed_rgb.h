@@ -13,6 +13,11 @@ namespace palvex::fit {
 IndexedImage MakeIndexed(std::int32_t width, std::int32_t height, const std::vector<Rgb8>& palette,
                          std::vector<std::int32_t> indices);
 
+// As MakeIndexed, without the palette's entries that no index takes; the rest keep their order.
+IndexedImage MakeIndexedOfUsed(std::int32_t width, std::int32_t height,
+                               const std::vector<Rgb8>& palette,
+                               std::vector<std::int32_t> indices);
+
 // The colours an indexed image shows, pixel by pixel. An index outside the palette shows
 // black.
 RgbImage ExpandIndexed(const IndexedImage& image);

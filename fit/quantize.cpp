@@ -8,6 +8,7 @@
 #include <random>
 #include <utility>
 
+#include "fit/color_count.h"
 #include "fit/dither.h"
 #include "fit/indexed_rgb.h"
 #include "fit/oklab.h"
@@ -51,25 +52,11 @@ struct Point {
   Rgb8 rgb;
 };
 
-std::uint32_t Pack(Rgb8 c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
-Rgb8 Unpack(std::uint32_t v) {
-  return {std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
-}
-
 // The distinct colours in the order of their value, so that nothing depends on a hash.
 std::vector<Point> DistinctColors(const RgbImage& image) {
-  std::vector<std::uint32_t> values(std::size_t(image.width) * std::size_t(image.height));
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    values[i] = Pack({image.rgb[i * 3], image.rgb[i * 3 + 1], image.rgb[i * 3 + 2]});
-  }
-  std::sort(values.begin(), values.end());
   std::vector<Point> points;
-  for (std::size_t i = 0; i < values.size();) {
-    std::size_t j = i;
-    while (j < values.size() && values[j] == values[i]) ++j;
-    const Rgb8 rgb = Unpack(values[i]);
-    points.push_back({ToOklab(rgb), double(j - i), rgb});
-    i = j;
+  for (const WeightedColor& c : CountColors(image)) {
+    points.push_back({ToOklab(c.rgb), c.weight, c.rgb});
   }
   return points;
 }

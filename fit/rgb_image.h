@@ -12,6 +12,14 @@ struct Rgb8 {
   friend bool operator==(const Rgb8&, const Rgb8&) = default;
 };
 
+// A colour as one number, 0xRRGGBB: a key to sort or look colours up by.
+inline std::uint32_t PackRgb(Rgb8 c) {
+  return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+}
+inline Rgb8 UnpackRgb(std::uint32_t v) {
+  return {std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
+}
+
 // An opaque full-colour raster, three bytes a pixel, row-major: an image after flattening.
 struct RgbImage {
   std::int32_t width = 0;

@@ -23,8 +23,6 @@ constexpr std::size_t kMostCandidates = 256;
 // their lowest bits are merged into their weighted mean.
 constexpr std::size_t kMostPooledColors = 8192;
 
-std::uint32_t Pack(Rgb8 c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
-
 // The colours with the lowest `drop` bits of each channel ignored, each group one colour (its
 // weighted mean) carrying the group's weight; in the order of the groups.
 std::vector<WeightedColor> Merged(const std::vector<WeightedColor>& colors, int drop) {
@@ -33,7 +31,7 @@ std::vector<WeightedColor> Merged(const std::vector<WeightedColor>& colors, int 
   };
   std::map<std::uint32_t, Sum> groups;
   for (const WeightedColor& c : colors) {
-    Sum& sum = groups[Pack({std::uint8_t(c.rgb.r >> drop), std::uint8_t(c.rgb.g >> drop),
+    Sum& sum = groups[PackRgb({std::uint8_t(c.rgb.r >> drop), std::uint8_t(c.rgb.g >> drop),
                             std::uint8_t(c.rgb.b >> drop)})];
     sum.weight += c.weight;
     sum.r += c.weight * c.rgb.r;
@@ -60,7 +58,7 @@ std::vector<WeightedColor> PooledColors(const std::vector<RgbImage>& images) {
     for (WeightedColor c : CountColors(image)) all.push_back({c.rgb, c.weight / pixels});
   }
   std::stable_sort(all.begin(), all.end(), [](const WeightedColor& x, const WeightedColor& y) {
-    return Pack(x.rgb) < Pack(y.rgb);
+    return PackRgb(x.rgb) < PackRgb(y.rgb);
   });
   std::vector<WeightedColor> merged;
   for (const WeightedColor& c : all) {
@@ -123,7 +121,7 @@ std::vector<Rgb8> ByUse(const std::vector<WeightedColor>& colors, std::vector<Rg
   for (std::size_t j = 0; j < order.size(); ++j) order[j] = j;
   std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
     if (served[x] != served[y]) return served[x] > served[y];
-    return Pack(palette[x]) < Pack(palette[y]);
+    return PackRgb(palette[x]) < PackRgb(palette[y]);
   });
   std::vector<Rgb8> ordered;
   for (std::size_t j : order) ordered.push_back(palette[j]);

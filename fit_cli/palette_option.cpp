@@ -17,10 +17,6 @@ namespace {
 
 constexpr std::size_t kMostColors = 256;  // what IM0's 8-bit indices address
 
-std::uint32_t Pack(fit::Rgb8 c) {
-  return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -52,7 +48,7 @@ std::optional<std::vector<fit::Rgb8>> ParseList(const std::string& value, std::s
       error = named + ": \"" + std::string(entry) + "\" is not a color #rrggbb";
       return std::nullopt;
     }
-    if (!seen.insert(Pack(*color)).second) {
+    if (!seen.insert(fit::PackRgb(*color)).second) {
       error = named + ": " + HexColor(*color) + " is given twice";
       return std::nullopt;
     }
@@ -106,7 +102,7 @@ std::optional<std::vector<fit::Rgb8>> ReadFile(const std::string& value, std::st
       return std::nullopt;
     }
     const fit::Rgb8 color{rgba[i], rgba[i + 1], rgba[i + 2]};
-    if (!seen.insert(Pack(color)).second) continue;
+    if (!seen.insert(fit::PackRgb(color)).second) continue;
     if (colors.size() == kMostColors) {
       error = named + " has more than 256 colors";
       return std::nullopt;
