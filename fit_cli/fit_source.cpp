@@ -31,14 +31,14 @@ Extent LeastWorkingSize(const FitRequest& request) {
 }
 
 std::optional<fit::BackgroundChoice> ChosenBackground(const PngSource& source,
-                                                      const BackgroundSpec& spec) {
-  if (!spec.automatic) return std::nullopt;
+                                                      const BackgroundSpec& given) {
+  if (!given.automatic) return std::nullopt;
   return fit::ChooseBackground(source.pixels);
 }
 
-fit::RgbImage FlattenedSource(const PngSource& source, const BackgroundSpec& spec) {
-  const std::optional<fit::BackgroundChoice> chosen = ChosenBackground(source, spec);
-  return fit::Flatten(source.pixels, chosen ? chosen->color : spec.color);
+fit::RgbImage FlattenedSource(const PngSource& source, const BackgroundSpec& given) {
+  const std::optional<fit::BackgroundChoice> chosen = ChosenBackground(source, given);
+  return fit::Flatten(source.pixels, chosen ? chosen->color : given.color);
 }
 
 std::optional<SourceFit> FitSource(const PngSource& source, const FitRequest& request) {

@@ -31,10 +31,10 @@ Extent LeastWorkingSize(const FitRequest& request);
 
 // The background --background auto chose for the source, or nullopt when a colour was given.
 std::optional<fit::BackgroundChoice> ChosenBackground(const PngSource& source,
-                                                      const BackgroundSpec& spec);
+                                                      const BackgroundSpec& given);
 
 // The source flattened onto its background, as FitSource flattens it.
-fit::RgbImage FlattenedSource(const PngSource& source, const BackgroundSpec& spec);
+fit::RgbImage FlattenedSource(const PngSource& source, const BackgroundSpec& given);
 
 // Chooses the background, flattens, and fits (the image as it is when it already fits, see
 // FitImage). Prints an "Error... " line and returns nullopt when the request cannot be met.
