@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "cli_shared/standard_stream_path.h"
-#include "image/open_file.h"
+#include "platform/wide_file.h"
 #include "platform/console.h"
 #include "platform/file_replacement.h"
 #include "platform/standard_streams.h"
@@ -60,7 +60,7 @@ bool WriteOne(const PendingOutput& output, Route route, std::wstring& temporary)
   std::FILE* file = nullptr;
   switch (route) {
     case Route::kStaged: file = CreateTemporary(output.path, temporary); break;
-    case Route::kDirect: file = OpenFile(output.path.c_str(), L"wb"); break;
+    case Route::kDirect: file = platform::WideOpen(output.path.c_str(), L"wb"); break;
     case Route::kStandardOutput: file = platform::BinaryStandardOutput(); break;
   }
   if (file == nullptr) {

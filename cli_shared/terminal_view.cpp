@@ -3,7 +3,7 @@
 namespace palvex {
 namespace {
 
-void AppendColor(std::string& text, const char* selector, fit::Rgb8 color) {
+void AppendColor(std::string& text, const char* selector, Rgb8 color) {
   text += "\x1b[";
   text += selector;
   text += ";2;" + std::to_string(color.r) + ';' + std::to_string(color.g) + ';' +
@@ -12,7 +12,7 @@ void AppendColor(std::string& text, const char* selector, fit::Rgb8 color) {
 
 }  // namespace
 
-std::string TerminalView(const fit::RgbImage& image) {
+std::string TerminalView(const RgbImage& image) {
   std::string text;
   for (std::int32_t y = 0; y < image.height; y += 2) {
     for (std::int32_t x = 0; x < image.width; ++x) {

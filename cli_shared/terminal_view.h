@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "fit/rgb_image.h"
+#include "image/rgb_image.h"
 
 namespace palvex {
 
@@ -10,6 +10,6 @@ namespace palvex {
 // block (U+2580) in the top pixel's colour on the bottom pixel's, as 24-bit escape codes.
 // Every line resets the colours before its line break. UTF-8 bytes. Drawn by fit --show
 // and palvex view.
-std::string TerminalView(const fit::RgbImage& image);
+std::string TerminalView(const RgbImage& image);
 
 }  // namespace palvex

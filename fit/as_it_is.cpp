@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "fit/candidate.h"
-#include "fit/indexed_rgb.h"
+#include "fit/make_indexed.h"
+#include "image/expand_indexed.h"
 #include "fit/quality.h"
 #include "im0/layout.h"
-#include "image/reduce_colors.h"
+#include "im0/reduce_palette.h"
 
 namespace palvex::fit {
 namespace {

@@ -1,7 +1,7 @@
 #include "fit/candidate.h"
 
 #include "fit/fixed_palette.h"
-#include "fit/indexed_rgb.h"
+#include "image/expand_indexed.h"
 #include "fit/quality.h"
 #include "fit/quantize.h"
 

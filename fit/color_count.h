@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "fit/rgb_image.h"
+#include "image/rgb_image.h"
 
 namespace palvex::fit {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fit/rgb_image.h"
+#include "image/rgb_image.h"
 #include "image/indexed_image.h"
 #include "im0/layout.h"
 #include "image/rgba_image.h"

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "fit/dither.h"
-#include "fit/indexed_rgb.h"
+#include "fit/make_indexed.h"
 #include "fit/oklab.h"
 
 namespace palvex::fit {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fit/rgb_image.h"
+#include "image/rgb_image.h"
 
 namespace palvex::fit {
 

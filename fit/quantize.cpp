@@ -10,7 +10,8 @@
 
 #include "fit/color_count.h"
 #include "fit/dither.h"
-#include "fit/indexed_rgb.h"
+#include "fit/make_indexed.h"
+#include "image/expand_indexed.h"
 #include "fit/oklab.h"
 #include "fit/quality.h"
 

@@ -4,7 +4,7 @@
 
 #include "fit_cli/batch_targets.h"
 #include "fit_cli/file_fit.h"
-#include "fit_cli/fit_request.h"
+#include "fit_request/fit_request.h"
 
 namespace palvex {
 

@@ -4,8 +4,8 @@
 
 #include "cli_shared/standard_stream_path.h"
 #include "fit_cli/file_fit.h"
-#include "fit_cli/fit_source.h"
-#include "fit_cli/shared_palette.h"
+#include "fit_request/fit_source.h"
+#include "fit/shared_palette.h"
 #include "platform/error_capture.h"
 
 namespace palvex {
@@ -13,7 +13,7 @@ namespace palvex {
 std::optional<FitRequest> WithBatchSharedPalette(const FitRequest& request,
                                                  const std::vector<BatchTarget>& targets,
                                                  std::string& error) {
-  std::vector<fit::RgbImage> flattened;
+  std::vector<RgbImage> flattened;
   std::vector<BatchTarget> readable;
   for (const BatchTarget& target : targets) {
     FitRequest file_request = request;
@@ -30,11 +30,11 @@ std::optional<FitRequest> WithBatchSharedPalette(const FitRequest& request,
     error = "No input could be read to choose the shared palette from";
     return std::nullopt;
   }
-  std::optional<std::vector<fit::Rgb8>> palette =
-      ChooseSharedPalette(flattened, request.options, error);
+  std::optional<std::vector<Rgb8>> palette =
+      fit::ChooseSharedPalette(flattened, request.options, error);
   if (!palette) return std::nullopt;
   FitRequest shared = request;
-  shared.options = WithSharedPalette(request.options, std::move(*palette));
+  shared.options = fit::WithSharedPalette(request.options, std::move(*palette));
   return shared;
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fit_cli/batch_targets.h"
-#include "fit_cli/fit_request.h"
+#include "fit_request/fit_request.h"
 
 namespace palvex {
 

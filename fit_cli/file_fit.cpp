@@ -6,14 +6,14 @@
 
 #include "cli_shared/staged_outputs.h"
 #include "cli_shared/standard_stream_path.h"
-#include "fit/indexed_rgb.h"
-#include "fit_cli/fit_report.h"
-#include "fit_cli/fit_source.h"
+#include "image/expand_indexed.h"
+#include "fit_request/fit_report.h"
+#include "fit_request/fit_source.h"
 #include "fit_cli/preview_image.h"
-#include "fit_cli/hex_color.h"
+#include "fit_request/hex_color.h"
 #include "im0/image_text.h"
-#include "image/data_size.h"
-#include "image/open_file.h"
+#include "im0/data_size.h"
+#include "platform/wide_file.h"
 #include "platform/console.h"
 #include "platform/error_capture.h"
 #include "platform/standard_streams.h"
@@ -32,7 +32,7 @@ using platform::Stream;
 bool ReadInput(const FitRequest& request, const std::wstring& name, PngSource& source) {
   const bool from_stdin = IsStandardStream(request.input_path);
   std::FILE* file = from_stdin ? platform::BinaryStandardInput()
-                               : OpenFile(request.input_path.c_str(), L"rb");
+                               : platform::WideOpen(request.input_path.c_str(), L"rb");
   if (file == nullptr) {
     Print(Stream::kErr, L"Error... File %ls cannot be opened\n", name.c_str());
     return false;
@@ -47,7 +47,7 @@ namespace {
 
 // The result, and the preview when asked for, written whole or not at all.
 bool WriteOutputs(const FitRequest& request, IndexedImage& image, const std::wstring& name,
-                  const fit::RgbImage& input, const fit::RgbImage& result) {
+                  const RgbImage& input, const RgbImage& result) {
   std::vector<PendingOutput> outputs;
   if (request.format == FitFormat::kPng) {
     outputs.push_back({request.output_path, name,
@@ -66,7 +66,7 @@ bool WriteOutputs(const FitRequest& request, IndexedImage& image, const std::wst
     outputs.push_back({*request.preview_path,
                        DisplayName(*request.preview_path, L"standard output"),
                        [&input, &result](std::FILE* file) {
-                         const fit::RgbImage preview = PreviewImage(input, result);
+                         const RgbImage preview = PreviewImage(input, result);
                          return WriteRgbPng(file, preview.width, preview.height,
                                             preview.rgb.data());
                        }});
@@ -106,7 +106,7 @@ void Fit(const FitRequest& request, bool keep_shown, FileFit& facts) {
   facts.luma_ssim = fitted->outcome.luma_ssim;
   facts.choice = fitted->outcome.choice;
 
-  fit::RgbImage shown = fit::ExpandIndexed(image);
+  RgbImage shown = ExpandIndexed(image);
   if (!WriteOutputs(request, image, output_name, fitted->flattened, shown)) return;
   facts.written = true;
   facts.report = SourceFitReport(*fitted, source, request, input_name, output_name);

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "fit/rgb_image.h"
-#include "fit_cli/fit_request.h"
+#include "image/rgb_image.h"
+#include "fit_request/fit_request.h"
 #include "png/read_png_rgba.h"
 
 namespace palvex {
@@ -42,7 +42,7 @@ struct FileFit {
   bool written = false;  // the output (and the preview) are in place
   std::string errors;    // what was printed for this file on standard error, as bytes
   std::wstring report;   // the report for people, when written
-  fit::RgbImage shown;   // the result as pixels, when asked for
+  RgbImage shown;   // the result as pixels, when asked for
 };
 
 // Reads the request's input PNG from its file or from standard input, reduced to the working

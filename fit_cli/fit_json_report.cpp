@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "cli/usage_text.h"
+#include "cli_shared/version_text.h"
 #include "fit_cli/json_writer.h"
-#include "fit_cli/hex_color.h"
+#include "fit_request/hex_color.h"
 #include "platform/wide_text.h"
 
 namespace palvex {
@@ -88,7 +88,7 @@ void WriteOptions(JsonWriter& json, const FitRequest& request) {
   json.Key("palette");
   if (request.options.palette) {
     json.BeginArray();
-    for (const fit::Rgb8 color : *request.options.palette) {
+    for (const Rgb8 color : *request.options.palette) {
       json.Bytes(HexColor(color));
     }
     json.EndArray();

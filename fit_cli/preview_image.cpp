@@ -14,7 +14,7 @@ std::int32_t FactorFor(std::int32_t side, std::int32_t at_least) {
   return std::max<std::int32_t>(1, (at_least + side - 1) / side);
 }
 
-void Paste(fit::RgbImage& canvas, const fit::RgbImage& image, std::int32_t factor,
+void Paste(RgbImage& canvas, const RgbImage& image, std::int32_t factor,
            std::int32_t left, std::int32_t top) {
   for (std::int32_t y = 0; y < image.height * factor; ++y) {
     std::uint8_t* out = canvas.rgb.data() + ((std::size_t(top) + y) * canvas.width + left) * 3;
@@ -27,7 +27,7 @@ void Paste(fit::RgbImage& canvas, const fit::RgbImage& image, std::int32_t facto
 
 }  // namespace
 
-fit::RgbImage PreviewImage(const fit::RgbImage& input, const fit::RgbImage& result) {
+RgbImage PreviewImage(const RgbImage& input, const RgbImage& result) {
   const std::int32_t result_factor = FactorFor(result.height, kMinHeight);
   const std::int32_t input_factor = FactorFor(input.height, result.height * result_factor);
   const std::int32_t input_width = input.width * input_factor;
@@ -35,7 +35,7 @@ fit::RgbImage PreviewImage(const fit::RgbImage& input, const fit::RgbImage& resu
   const std::int32_t result_width = result.width * result_factor;
   const std::int32_t result_height = result.height * result_factor;
 
-  fit::RgbImage canvas;
+  RgbImage canvas;
   canvas.width = kMargin + input_width + kMargin + result_width + kMargin;
   canvas.height = kMargin + std::max(input_height, result_height) + kMargin;
   canvas.rgb.assign(std::size_t(canvas.width) * canvas.height * 3, kGround);

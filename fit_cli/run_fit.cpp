@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/exit_status.h"
+#include "cli_shared/exit_status.h"
 #include "cli_shared/command_decision.h"
 #include "cli_shared/same_place.h"
 #include "cli_shared/staged_outputs.h"
@@ -19,7 +19,7 @@
 #include "fit_cli/batch_shared_palette.h"
 #include "fit_cli/batch_targets.h"
 #include "fit_cli/file_fit.h"
-#include "fit_cli/fit_arguments.h"
+#include "fit_request/fit_arguments.h"
 #include "fit_cli/fit_json_report.h"
 #include "platform/console.h"
 #include "platform/directory.h"

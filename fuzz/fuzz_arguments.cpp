@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/arguments.h"
+#include "convert_cli/arguments.h"
 #include "fuzz_support.h"
 #include "platform/console.h"
 #include "platform/wide_text.h"

@@ -13,8 +13,8 @@
 #include "fit_cli/run_fit.h"
 #include "fuzz_support.h"
 #include "im0/encode_im0.h"
-#include "image/data_size.h"
-#include "image/image_converter.h"
+#include "im0/data_size.h"
+#include "convert_cli/image_converter.h"
 #include "im0/layout.h"
 #include "image/image_limits.h"
 #include "image/working_image.h"
@@ -91,7 +91,7 @@ void CheckAgreesWithReadPng(const PngSource& source, bool read, const std::wstri
         "indexed image differs from ReadPng's");
 }
 
-void CheckOutcome(const fit::FitOutcome& outcome, const fit::RgbImage& input,
+void CheckOutcome(const fit::FitOutcome& outcome, const RgbImage& input,
                   const fit::FitOptions& options) {
   IndexedImage image = outcome.image;
   Check(image.width >= 1 && image.height >= 1, "fitted image without pixels");
@@ -113,10 +113,10 @@ void CheckOutcome(const fit::FitOutcome& outcome, const fit::RgbImage& input,
   if (options.colors) Check(image.color_num <= *options.colors, "more colours than asked");
   if (options.palette) {
     // Only the palette's colours, in its order; all of it when it is kept whole.
-    const std::vector<fit::Rgb8>& palette = *options.palette;
+    const std::vector<Rgb8>& palette = *options.palette;
     std::size_t next = 0;
     for (const std::int32_t color : image.palette) {
-      const fit::Rgb8 rgb{std::uint8_t(color >> 16), std::uint8_t(color >> 8), std::uint8_t(color)};
+      const Rgb8 rgb{std::uint8_t(color >> 16), std::uint8_t(color >> 8), std::uint8_t(color)};
       while (next < palette.size() && !(palette[next] == rgb)) ++next;
       Check(next < palette.size(), "a colour outside the palette, or out of its order");
       ++next;
@@ -177,8 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The background from the last byte, so that the fuzzer can vary it.
   const std::uint8_t shade = size > 0 ? data[size - 1] : 0;
-  const fit::Rgb8 background{shade, static_cast<std::uint8_t>(255 - shade), 128};
-  const fit::RgbImage flattened = fit::Flatten(source.pixels, background);
+  const Rgb8 background{shade, static_cast<std::uint8_t>(255 - shade), 128};
+  const RgbImage flattened = fit::Flatten(source.pixels, background);
   Check(flattened.width == source.pixels.width && flattened.height == source.pixels.height &&
             flattened.rgb.size() == std::size_t(flattened.width) * flattened.height * 3,
         "flattened size");
@@ -193,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A given palette: black, white, red, the background (its blue of 128 sets it apart from
   // them all), then as many greys as the byte says; kept whole for odd bytes.
   fit::FitOptions& given = option_sets.emplace_back();
-  given.palette = std::vector<fit::Rgb8>{{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, background};
+  given.palette = std::vector<Rgb8>{{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, background};
   for (int grey = 1; grey <= shade % 9; ++grey) {
     given.palette->push_back({std::uint8_t(grey * 25 + 3), std::uint8_t(grey * 25 + 3),
                               std::uint8_t(grey * 25 + 3)});

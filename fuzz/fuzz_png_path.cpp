@@ -6,8 +6,8 @@
 
 #include "fuzz_support.h"
 #include "im0/encode_im0.h"
-#include "image/data_size.h"
-#include "image/image_converter.h"
+#include "im0/data_size.h"
+#include "convert_cli/image_converter.h"
 #include "im0/layout.h"
 #include "image/image_limits.h"
 

@@ -7,7 +7,7 @@
 
 #include "fuzz_support.h"
 #include "im0/text_value_reader.h"
-#include "image/image_converter.h"
+#include "convert_cli/image_converter.h"
 #include "image/image_limits.h"
 
 namespace {

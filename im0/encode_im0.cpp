@@ -1,8 +1,8 @@
 #include "im0/encode_im0.h"
 
-#include "image/data_size.h"
+#include "im0/data_size.h"
 #include "im0/layout.h"
-#include "image/reduce_colors.h"
+#include "im0/reduce_palette.h"
 #include "platform/console.h"
 
 namespace palvex {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "image/indexed_image.h"
-#include "image/text_format.h"
+#include "im0/text_format.h"
 
 namespace palvex {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "im0/encode_im0.h"
-#include "image/text_format.h"
+#include "im0/text_format.h"
 
 namespace palvex {
 

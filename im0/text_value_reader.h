@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "image/text_format.h"
+#include "im0/text_format.h"
 
 namespace palvex {
 

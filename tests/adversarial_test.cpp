@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "im0/encode_im0.h"
-#include "image/image_converter.h"
+#include "convert_cli/image_converter.h"
 #include "test_support.h"
 
 #ifdef _WIN32

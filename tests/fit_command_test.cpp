@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "image/data_size.h"
-#include "image/image_converter.h"
+#include "im0/data_size.h"
+#include "convert_cli/image_converter.h"
 #include "image/working_image.h"
 #include "png/read_png_rgba.h"
 #include "test_support.h"

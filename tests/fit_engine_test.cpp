@@ -12,7 +12,7 @@
 #include "fit/quantize.h"
 #include "fit/shrink.h"
 #include "im0/encode_im0.h"
-#include "image/data_size.h"
+#include "im0/data_size.h"
 
 namespace palvex::fit {
 namespace {

@@ -12,12 +12,13 @@
 
 #include "fit/fit_image.h"
 #include "fit/fixed_palette.h"
-#include "fit/indexed_rgb.h"
+#include "fit/make_indexed.h"
+#include "image/expand_indexed.h"
 #include "fit/oklab.h"
 #include "fit/shared_palette.h"
-#include "fit_cli/shared_palette.h"
+#include "fit/shared_palette.h"
 #include "im0/encode_im0.h"
-#include "image/data_size.h"
+#include "im0/data_size.h"
 #include "test_support.h"
 
 namespace palvex {
@@ -25,8 +26,8 @@ namespace {
 
 using fit::Dither;
 using fit::FitOptions;
-using fit::Rgb8;
-using fit::RgbImage;
+using palvex::Rgb8;
+using palvex::RgbImage;
 using fit::Size;
 
 constexpr Rgb8 kBlack{0, 0, 0}, kWhite{255, 255, 255}, kRed{255, 0, 0}, kBlue{0, 0, 255},
@@ -129,7 +130,7 @@ TEST(FixedPalette, EachPixelTakesTheNearestColourAndTheUsedOnesKeepThePalettesOr
   // Green is dropped, and the rest keep the order they were given in.
   EXPECT_EQ(PaletteOf(mapped), (std::vector<Rgb8>{kRed, kWhite, kBlack}));
   EXPECT_EQ(mapped.bit_num, 2);
-  const RgbImage shown = fit::ExpandIndexed(mapped);
+  const RgbImage shown = ExpandIndexed(mapped);
   EXPECT_EQ(shown.At(0, 0), kRed);
   EXPECT_EQ(shown.At(1, 0), kBlack);
   EXPECT_EQ(shown.At(2, 1), kRed);
@@ -139,7 +140,7 @@ TEST(FixedPalette, EachPixelTakesTheNearestColourAndTheUsedOnesKeepThePalettesOr
   // Kept whole, every colour stays where it was given, and stays in the IM0 data too.
   IndexedImage whole = fit::QuantizeToPalette(image, palette, 1, Dither::kNone, true);
   EXPECT_EQ(PaletteOf(whole), palette);
-  EXPECT_EQ(fit::ExpandIndexed(whole).rgb, shown.rgb);
+  EXPECT_EQ(ExpandIndexed(whole).rgb, shown.rgb);
   const auto data = EncodeIm0(whole);
   ASSERT_TRUE(data.has_value());
   EXPECT_EQ((*data)[8], 4);
@@ -331,7 +332,7 @@ TEST(FitWithPalette, AnImageAlreadyInThePalettesColoursIsKeptExactlyInThePalette
   const auto kept = fit::FitImage(image, options, error);
   ASSERT_TRUE(kept.has_value()) << error;
   EXPECT_EQ(PaletteOf(kept->image), (std::vector<Rgb8>{kRed, kBlack, kWhite}));
-  EXPECT_EQ(fit::ExpandIndexed(kept->image).rgb, image.rgb);
+  EXPECT_EQ(ExpandIndexed(kept->image).rgb, image.rgb);
   EXPECT_NE(kept->choice.find("as it is"), std::string::npos) << kept->choice;
 
   // A colour outside the palette is never written, even where the image would fit as it is.
@@ -340,7 +341,7 @@ TEST(FitWithPalette, AnImageAlreadyInThePalettesColoursIsKeptExactlyInThePalette
   ASSERT_TRUE(fitted.has_value()) << error;
   const std::vector<int> positions = Positions(PaletteOf(fitted->image), *options.palette);
   EXPECT_EQ(std::count(positions.begin(), positions.end(), -1), 0);
-  EXPECT_EQ(fit::ExpandIndexed(fitted->image).At(7, 7), kBlue);  // the nearest of the four
+  EXPECT_EQ(ExpandIndexed(fitted->image).At(7, 7), kBlue);  // the nearest of the four
 }
 
 TEST(FitWithPalette, RefusesAPaletteThatCannotBeUsedInOneLine) {

@@ -10,8 +10,8 @@
 
 #include "im0/encode_im0.h"
 #include "im0/text_encodings.h"
-#include "image/data_size.h"
-#include "image/image_converter.h"
+#include "im0/data_size.h"
+#include "convert_cli/image_converter.h"
 #include "indexed_image_fixture.h"
 #include "platform/local_time.h"
 #include "test_support.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "image/image_converter.h"
+#include "convert_cli/image_converter.h"
 #include "test_support.h"
 
 namespace palvex {

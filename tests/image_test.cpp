@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "image/image_converter.h"
-#include "image/reduce_colors.h"
+#include "convert_cli/image_converter.h"
+#include "im0/reduce_palette.h"
 #include "indexed_image_fixture.h"
 #include "test_support.h"
 

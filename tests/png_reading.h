@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "image/image_converter.h"
+#include "convert_cli/image_converter.h"
 #include "test_support.h"
 
 namespace palvex::test {

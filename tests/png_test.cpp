@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "image/image_converter.h"
+#include "convert_cli/image_converter.h"
 #include "indexed_image_fixture.h"
 #include "png_reading.h"
 #include "test_support.h"

@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "image/image_converter.h"
+#include "convert_cli/image_converter.h"
 #include "im0/layout.h"
 #include "image/image_limits.h"
 #include "indexed_image_fixture.h"

@@ -1,4 +1,4 @@
-#include "image/reduce_colors.h"
+#include "im0/reduce_palette.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 #include <optional>
 #include <string>
 
-#include "cli/exit_status.h"
+#include "cli_shared/exit_status.h"
 #include "cli_shared/command_decision.h"
 #include "cli_shared/staged_outputs.h"
 #include "cli_shared/standard_stream_path.h"
 #include "cli_shared/terminal_view.h"
-#include "fit/indexed_rgb.h"
+#include "image/expand_indexed.h"
 #include "platform/console.h"
 #include "platform/wide_text.h"
 #include "png/write_indexed_png.h"
@@ -41,7 +41,7 @@ int RunView(const std::vector<std::wstring>& arguments) {
   std::string description = ViewDescription(input_name, *viewed);
 
   if (!request.output_path) {
-    const std::string picture = TerminalView(fit::ExpandIndexed(viewed->image));
+    const std::string picture = TerminalView(ExpandIndexed(viewed->image));
     platform::WriteBytes(Stream::kOut, description + picture);
     return kSuccess;
   }

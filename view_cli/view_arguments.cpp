@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "cli/usage_text.h"
+#include "cli_shared/version_text.h"
 #include "cli_shared/option_scan.h"
 #include "platform/wide_text.h"
 #include "view_cli/view_help_text.h"

@@ -10,8 +10,8 @@
 #include "im0/decode_im0.h"
 #include "im0/encode_im0.h"
 #include "im0/layout.h"
-#include "im0/read_im0_text.h"
-#include "image/open_file.h"
+#include "im0/strict_text_reader.h"
+#include "platform/wide_file.h"
 #include "platform/console.h"
 #include "platform/standard_streams.h"
 #include "platform/wide_text.h"
@@ -138,7 +138,7 @@ std::optional<ViewedImage> ViewText(std::string_view text, const std::wstring& n
 
 std::optional<ViewedImage> ReadViewInput(const std::wstring& path, const std::wstring& name) {
   const bool from_stdin = IsStandardStream(path);
-  std::FILE* file = from_stdin ? platform::BinaryStandardInput() : OpenFile(path.c_str(), L"rb");
+  std::FILE* file = from_stdin ? platform::BinaryStandardInput() : platform::WideOpen(path.c_str(), L"rb");
   if (file == nullptr) {
     Print(Stream::kErr, L"Error... File %ls cannot be opened\n", name.c_str());
     return std::nullopt;

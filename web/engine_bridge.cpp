@@ -23,12 +23,12 @@
 #include <utility>
 #include <vector>
 
-#include "fit_cli/fit_arguments.h"
-#include "fit_cli/fit_request.h"
-#include "fit_cli/fit_source.h"
+#include "fit_request/fit_arguments.h"
+#include "fit_request/fit_request.h"
+#include "fit_request/fit_source.h"
 #include "im0/image_text.h"
-#include "image/image_converter.h"
-#include "image/open_file.h"
+#include "convert_cli/image_converter.h"
+#include "platform/wide_file.h"
 #include "platform/console.h"
 #include "platform/wide_text.h"
 #include "png/read_png_rgba.h"
@@ -183,7 +183,7 @@ PALVEX_EXPORT int palvex_im0_text_to_png(const char* text, int format) {
   // ImageConverter reads and writes files: here, in Emscripten's in-memory file system.
   const wchar_t* const kTextPath = L"/im0-text.txt";
   const wchar_t* const kPngPath = L"/im0-text.png";
-  std::FILE* file = OpenFile(kTextPath, L"wb");
+  std::FILE* file = platform::WideOpen(kTextPath, L"wb");
   if (file == nullptr) return web::Refuse("Out of memory");
   const std::size_t length = std::string_view(text).size();
   const bool stored = std::fwrite(text, 1, length, file) == length;
@@ -195,7 +195,7 @@ PALVEX_EXPORT int palvex_im0_text_to_png(const char* text, int format) {
   if (!read) return 0;
   bool drawn = converter.WritePng(kPngPath);
   if (drawn) {
-    file = OpenFile(kPngPath, L"rb");
+    file = platform::WideOpen(kPngPath, L"rb");
     drawn = file != nullptr;
     if (drawn) {
       char buffer[4096];

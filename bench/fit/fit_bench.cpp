@@ -52,7 +52,7 @@ namespace {
 
 using palvex::IndexedImage;
 using palvex::RgbaImage;
-using palvex::fit::RgbImage;
+using palvex::RgbImage;
 using Args = std::vector<std::string>;
 
 // Progress on standard error, with the seconds since the start.

@@ -21,7 +21,8 @@
 #include <vector>
 
 #include "fit/fit_image.h"
-#include "fit/indexed_rgb.h"
+#include "fit/make_indexed.h"
+#include "image/expand_indexed.h"
 #include "fit/oklab.h"
 #include "fit/quality.h"
 #include "fit/quantize.h"

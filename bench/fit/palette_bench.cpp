@@ -37,20 +37,21 @@
 #include <vector>
 
 #include "fit/fit_image.h"
-#include "fit/indexed_rgb.h"
+#include "fit/make_indexed.h"
+#include "image/expand_indexed.h"
 #include "fit/quality.h"
 #include "fit/shared_palette.h"
 #include "fit/shrink.h"
-#include "fit_cli/shared_palette.h"
+#include "fit/shared_palette.h"
 #include "im0/encode_im0.h"
-#include "image/data_size.h"
+#include "im0/data_size.h"
 #include "png_io.h"
 #include "shared_palette_bound.h"
 
 namespace {
 
-using palvex::fit::Rgb8;
-using palvex::fit::RgbImage;
+using palvex::Rgb8;
+using palvex::RgbImage;
 
 constexpr int kSide = 16;
 constexpr std::size_t kGroupSize = 12;
@@ -234,7 +235,7 @@ int SharedBound(const std::vector<Icon>& icons, int restarts, int every,
     const palvex::fit::FitOptions options;
     std::string error;
     auto since = std::chrono::steady_clock::now();
-    const auto palette = palvex::ChooseSharedPalette(inputs, options, error);
+    const auto palette = palvex::fit::ChooseSharedPalette(inputs, options, error);
     engine_seconds += Seconds(since);
     if (!palette) {
       std::fprintf(stderr, "group %zu: %s\n", g, error.c_str());
@@ -257,9 +258,9 @@ int SharedBound(const std::vector<Icon>& icons, int restarts, int every,
     for (const RgbImage& input : inputs) {
       const auto own = palvex::fit::FitImage(input, options, error);
       const auto with_engine =
-          palvex::fit::FitImage(input, palvex::WithSharedPalette(options, *palette), error);
+          palvex::fit::FitImage(input, palvex::fit::WithSharedPalette(options, *palette), error);
       const auto with_best =
-          palvex::fit::FitImage(input, palvex::WithSharedPalette(options, best), error);
+          palvex::fit::FitImage(input, palvex::fit::WithSharedPalette(options, best), error);
       if (!own || !with_engine || !with_best) {
         std::fprintf(stderr, "group %zu: %s\n", g, error.c_str());
         continue;
@@ -349,7 +350,7 @@ int main(int argc, char** argv) {
         run.palvex_fits = false;
         continue;
       }
-      const RgbImage result = palvex::fit::ExpandIndexed(outcome->image);
+      const RgbImage result = palvex::ExpandIndexed(outcome->image);
       run.palvex_fits =
           run.palvex_fits && palvex::DataSize(outcome->image) <= 85 && InPalette(result);
       run.tools[dither == palvex::fit::Dither::kNone ? kPalvex : kPalvexDiffusion] =
@@ -392,12 +393,12 @@ int main(int argc, char** argv) {
     for (std::size_t i : members) inputs.push_back(icons[i].flat);
     const palvex::fit::FitOptions options;
     std::string error;
-    const auto palette = palvex::ChooseSharedPalette(inputs, options, error);
+    const auto palette = palvex::fit::ChooseSharedPalette(inputs, options, error);
     if (!palette) {
       std::fprintf(stderr, "group %d: %s\n", group, error.c_str());
       continue;
     }
-    const palvex::fit::FitOptions with = palvex::WithSharedPalette(options, *palette);
+    const palvex::fit::FitOptions with = palvex::fit::WithSharedPalette(options, *palette);
     std::vector<std::uint8_t> first;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
       SharedRun run{members[k], group, static_cast<int>(palette->size()), {}, {}, {}, true};

@@ -90,7 +90,7 @@ bool ReadRgba(const std::string& path, palvex::RgbaImage& image) {
   return ok;
 }
 
-bool ReadRgb(const std::string& path, palvex::fit::RgbImage& image) {
+bool ReadRgb(const std::string& path, palvex::RgbImage& image) {
   palvex::RgbaImage rgba;
   if (!ReadRgba(path, rgba)) return false;
   image.width = rgba.width;
@@ -103,7 +103,7 @@ bool ReadRgb(const std::string& path, palvex::fit::RgbImage& image) {
   return true;
 }
 
-bool WriteRgb(const std::string& path, const palvex::fit::RgbImage& image) {
+bool WriteRgb(const std::string& path, const palvex::RgbImage& image) {
   return Write(path, image.width, image.height, 3, image.rgb.data());
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "fit/rgb_image.h"
+#include "image/rgb_image.h"
 #include "image/rgba_image.h"
 
 namespace bench {
@@ -13,11 +13,11 @@ namespace bench {
 bool ReadRgba(const std::string& path, palvex::RgbaImage& image);
 
 // Reads a PNG as opaque RGB; false as above, or when some pixel is not fully opaque.
-bool ReadRgb(const std::string& path, palvex::fit::RgbImage& image);
+bool ReadRgb(const std::string& path, palvex::RgbImage& image);
 
 // Writes an 8-bit RGB or RGBA PNG without ancillary chunks, so that peers see plain sRGB
 // samples and the same pixels always give the same bytes.
-bool WriteRgb(const std::string& path, const palvex::fit::RgbImage& image);
+bool WriteRgb(const std::string& path, const palvex::RgbImage& image);
 bool WriteRgba(const std::string& path, const palvex::RgbaImage& image);
 
 // Width, height and colour type from the header alone; false when it is not a PNG.

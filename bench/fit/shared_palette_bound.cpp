@@ -14,8 +14,8 @@ namespace bench {
 namespace {
 
 using palvex::fit::Lab;
-using palvex::fit::Rgb8;
-using palvex::fit::RgbImage;
+using palvex::Rgb8;
+using palvex::RgbImage;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // A step must gain more than rounding noise, so that no search cycles.

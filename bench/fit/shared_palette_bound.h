@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "fit/rgb_image.h"
+#include "image/rgb_image.h"
 
 namespace bench {
 
@@ -13,16 +13,16 @@ namespace bench {
 // The mean, over `fitted` (each image already at the size it is fitted at), of each image's mean
 // OKLab error x100 with every pixel mapped to its nearest colour of `palette` in OKLab: what the
 // shared fit reports for each image (without dithering), averaged.
-double SharedPaletteError(const std::vector<palvex::fit::RgbImage>& fitted,
-                          const std::vector<palvex::fit::Rgb8>& palette);
+double SharedPaletteError(const std::vector<palvex::RgbImage>& fitted,
+                          const std::vector<palvex::Rgb8>& palette);
 
 // The palette of at most `colors` distinct colours with the least SharedPaletteError found by
 // `restarts` deterministic starts (the first `start`, the rest seeded k-means++ over the pooled
 // colours, each image weighing equally), each refined by alternating nearest-colour assignment
 // with Weiszfeld steps toward each group's geometric median in OKLab, a pattern search on the
 // sRGB bytes, and exchanges of one entry for any pooled colour while the error drops.
-std::vector<palvex::fit::Rgb8> SearchSharedPalette(
-    const std::vector<palvex::fit::RgbImage>& fitted, int colors,
-    const std::vector<palvex::fit::Rgb8>& start, int restarts);
+std::vector<palvex::Rgb8> SearchSharedPalette(
+    const std::vector<palvex::RgbImage>& fitted, int colors,
+    const std::vector<palvex::Rgb8>& start, int restarts);
 
 }  // namespace bench

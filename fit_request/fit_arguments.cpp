@@ -1,0 +1,205 @@
+#include "fit_request/fit_arguments.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "cli_shared/version_text.h"
+#include "cli_shared/option_scan.h"
+#include "fit_request/background_color.h"
+#include "fit_request/fit_help_text.h"
+#include "fit_request/palette_option.h"
+#include "im0/layout.h"
+#include "platform/wide_text.h"
+
+namespace palvex {
+namespace {
+
+using platform::DecodeBytes;
+
+constexpr std::string_view kCommand = "palvex fit";
+
+enum Option {
+  kOutput, kFormat, kBudget, kSize, kColors, kBackground, kDither, kPreview,
+  kShow, kQuiet, kHelp, kVersion, kRecursive, kJobs, kJson, kPalette, kSharedPalette,
+  kOptionCount
+};
+
+// In the order of Option.
+constexpr std::array<OptionSpec, kOptionCount> kOptions = {{
+    {"--output", 'o', true}, {"--format", 0, true}, {"--budget", 0, true},
+    {"--size", 0, true}, {"--colors", 0, true}, {"--background", 0, true},
+    {"--dither", 0, true}, {"--preview", 0, true}, {"--show", 0, false},
+    {"--quiet", 'q', false}, {"--help", 'h', false}, {"--version", 0, false},
+    {"--recursive", 'r', false}, {"--jobs", 'j', true}, {"--json", 0, true},
+    {"--palette", 0, true}, {"--shared-palette", 0, false},
+}};
+
+// Threads beyond this buy nothing on any machine a batch of icons meets.
+constexpr std::int64_t kMaxJobs = 256;
+
+// A whole decimal number, nothing before or after it.
+std::optional<std::int64_t> ParseNumber(std::string_view text) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// "WxH" (or "WXH"), each side a whole number.
+std::optional<fit::Size> ParseSize(std::string_view text) {
+  const std::size_t cross = text.find_first_of("xX");
+  if (cross == std::string_view::npos) return std::nullopt;
+  const auto width = ParseNumber(text.substr(0, cross));
+  const auto height = ParseNumber(text.substr(cross + 1));
+  if (!width || !height || *width < 0 || *height < 0 || *width > 1 << 30 || *height > 1 << 30) {
+    return std::nullopt;
+  }
+  return fit::Size{static_cast<std::int32_t>(*width), static_cast<std::int32_t>(*height)};
+}
+
+// --palette and --shared-palette; an empty message means success.
+std::string SettlePalette(const ScannedOptions& given, FitRequest& request) {
+  const auto& options = given.values;
+  request.shared_palette = options[kSharedPalette].has_value();
+  if (!options[kPalette]) return {};
+  // A palette given is already one for every input; sharing would have to overrule it.
+  if (request.shared_palette) return "--palette and --shared-palette cannot be used together";
+  std::string error;
+  request.options.palette = ReadPaletteOption(*options[kPalette], error);
+  return error;
+}
+
+// Turns the option values into a request; an empty message means success.
+std::string Settle(const ScannedOptions& given, FitRequest& request) {
+  const auto& options = given.values;
+  const std::string format = options[kFormat].value_or("cmd");
+  const std::string dither = options[kDither].value_or("none");
+  if (format == "cmd") {
+    request.format = FitFormat::kCommandFile;
+  } else if (format == "hex") {
+    request.format = FitFormat::kHexadecimal;
+  } else if (format == "dec") {
+    request.format = FitFormat::kDecimal;
+  } else if (format == "png") {
+    request.format = FitFormat::kPng;
+  } else {
+    return "--format " + format + " is not one of cmd, hex, dec, png";
+  }
+
+  if (options[kBudget]) {
+    const std::string& budget = *options[kBudget];
+    const auto value = ParseNumber(budget);
+    if (!value) return "--budget " + budget + " is not a whole number";
+    if (*value < im0::kSmallestDataBytes) {
+      return "--budget " + budget + " cannot hold any image: the IM0 data of one pixel takes " +
+             std::to_string(im0::kSmallestDataBytes) + " bytes";
+    }
+    if (*value > im0::kMaxDataBytes) {
+      return "--budget " + budget + " is above " + std::to_string(im0::kMaxDataBytes) +
+             ", the largest size IM0 data can state";
+    }
+    request.options.budget = *value;
+  }
+
+  if (options[kSize]) {
+    const std::string& size = *options[kSize];
+    const auto value = ParseSize(size);
+    if (!value) return "--size " + size + " is not WxH, e.g. 16x16";
+    if (value->width < 1 || value->height < 1) return "--size " + size + " has no pixels";
+    if (value->width > 255 || value->height > 255) {
+      return "--size " + size + " is larger than IM0 allows (255x255)";
+    }
+    request.options.size = *value;
+  }
+
+  if (options[kColors]) {
+    const std::string& colors = *options[kColors];
+    const auto value = ParseNumber(colors);
+    if (!value) return "--colors " + colors + " is not a whole number";
+    if (*value < 1 || *value > 256) return "--colors " + colors + " is not between 1 and 256";
+    request.options.colors = static_cast<int>(*value);
+  }
+
+  if (options[kBackground]) {
+    const std::string& background = *options[kBackground];
+    const auto value = ParseBackground(background);
+    if (!value) {
+      return "--background " + background +
+             " is not #rrggbb, a color name (see --help) or auto";
+    }
+    request.background = *value;
+  }
+
+  if (dither == "none") {
+    request.options.dither = fit::Dither::kNone;
+  } else if (dither == "diffusion") {
+    request.options.dither = fit::Dither::kDiffusion;
+  } else {
+    return "--dither " + dither + " is not one of none, diffusion";
+  }
+
+  if (options[kJobs]) {
+    const std::string& jobs = *options[kJobs];
+    const auto value = ParseNumber(jobs);
+    if (!value) return "--jobs " + jobs + " is not a whole number";
+    if (*value < 1 || *value > kMaxJobs) {
+      return "--jobs " + jobs + " is not between 1 and " + std::to_string(kMaxJobs);
+    }
+    request.jobs = static_cast<int>(*value);
+  }
+
+  if (std::string problem = SettlePalette(given, request); !problem.empty()) return problem;
+
+  if (!given.input || given.input->empty()) return "Input file is not specified";
+  bool standard_input = false;
+  for (const std::string& input : given.inputs) {
+    if (input.empty()) return "Input file is not specified";
+    // Standard input holds one file.
+    if (input == "-" && std::exchange(standard_input, true)) {
+      return "- (standard input) is given more than once";
+    }
+    request.input_paths.push_back(DecodeBytes(input));
+  }
+  request.input_path = request.input_paths.front();
+  const std::string output =
+      options[kOutput].value_or(request.format == FitFormat::kPng ? "a.png" : "a.txt");
+  request.output_path = DecodeBytes(output);
+  request.output_given = options[kOutput].has_value();
+  // Two of them would land in one file, or mixed on one stream.
+  const auto same_place = [](const char* first, const char* second, const std::string& path) {
+    return std::string(first) + " and " + second + " cannot both be " +
+           (path == "-" ? std::string("standard output") : path);
+  };
+  // A batch without -o writes into the current folder, not into the default file.
+  const bool output_named = request.output_given || given.inputs.size() == 1;
+  if (options[kPreview]) {
+    const std::string& preview = *options[kPreview];
+    if (output_named && preview == output) return same_place("--output", "--preview", output);
+    request.preview_path = DecodeBytes(preview);
+  }
+  if (options[kJson]) {
+    const std::string& json = *options[kJson];
+    if (output_named && json == output) return same_place("--output", "--json", output);
+    if (json == options[kPreview]) return same_place("--preview", "--json", json);
+    request.json_path = DecodeBytes(json);
+  }
+  request.show = options[kShow].has_value();
+  request.quiet = options[kQuiet].has_value();
+  request.recursive = options[kRecursive].has_value();
+  return {};
+}
+
+}  // namespace
+
+FitArgumentDecision ParseFitArguments(const std::vector<std::wstring>& arguments) {
+  return DecideCommand<FitRequest>(arguments, kOptions, kCommand, kHelp, kVersion, kFitHelpText,
+                                   VersionText, Settle, /*many_inputs=*/true);
+}
+
+}  // namespace palvex

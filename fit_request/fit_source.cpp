@@ -1,0 +1,106 @@
+#include "fit_request/fit_source.h"
+
+#include <cstdio>
+
+#include "fit_request/fit_report.h"
+#include "fit_request/hex_color.h"
+#include "im0/layout.h"
+#include "im0/data_size.h"
+#include "platform/console.h"
+#include "platform/wide_text.h"
+
+namespace palvex {
+namespace {
+
+using platform::Print;
+using platform::Stream;
+
+}  // namespace
+
+TextFormat TextFormatOf(FitFormat format) {
+  switch (format) {
+    case FitFormat::kDecimal: return TextFormat::kDecimal;
+    case FitFormat::kHexadecimal: return TextFormat::kHexadecimal;
+    default: return TextFormat::kCommandFile;
+  }
+}
+
+Extent LeastWorkingSize(const FitRequest& request) {
+  const std::optional<fit::Size>& size = request.options.size;
+  return size ? Extent{size->width, size->height} : Extent{};
+}
+
+std::optional<fit::BackgroundChoice> ChosenBackground(const PngSource& source,
+                                                      const BackgroundSpec& given) {
+  if (!given.automatic) return std::nullopt;
+  return fit::ChooseBackground(source.pixels);
+}
+
+RgbImage FlattenedSource(const PngSource& source, const BackgroundSpec& given) {
+  const std::optional<fit::BackgroundChoice> chosen = ChosenBackground(source, given);
+  return fit::Flatten(source.pixels, chosen ? chosen->color : given.color);
+}
+
+std::optional<SourceFit> FitSource(const PngSource& source, const FitRequest& request) {
+  const std::optional<fit::Size>& size = request.options.size;
+  if (size && (size->width > source.width || size->height > source.height)) {
+    Print(Stream::kErr, L"Error... --size %dx%d is larger than the input (%dx%d)\n", size->width,
+          size->height, source.width, source.height);
+    return std::nullopt;
+  }
+
+  SourceFit fit;
+  const std::optional<fit::BackgroundChoice> chosen = ChosenBackground(source, request.background);
+  const Rgb8 background = chosen ? chosen->color : request.background.color;
+  if (chosen) {
+    fit.background_line = HexColor(background) + " (auto: " + chosen->reason + ")";
+    fit.background_reason = chosen->reason;
+  } else {
+    fit.background_line = HexColor(background);
+  }
+  fit.background = background;
+  if (!source.transparent) fit.background_line.reset();
+  fit.flattened = fit::Flatten(source.pixels, background);
+
+  // The conversion commands' own image of the file, when they read it: the engine writes
+  // exactly it when the image fits as it is.
+  const IndexedImage* converted =
+      source.indexed_available && !source.transparent ? &source.indexed : nullptr;
+  std::string error;
+  std::optional<fit::FitOutcome> outcome =
+      fit::FitImage(fit.flattened, request.options, error, converted);
+  if (!outcome) {
+    Print(Stream::kErr, L"Error... %ls\n", platform::DecodeBytes(error).c_str());
+    return std::nullopt;
+  }
+  const IndexedImage& image = outcome->image;
+  // The engine's promise, checked where a broken one would cost the user a device command.
+  if (image.color_num < 1 || image.color_num > 256 || DataSize(image) > request.options.budget ||
+      image.width < 1 || image.height < 1 || image.width > im0::kMaxSide ||
+      image.height > im0::kMaxSide) {
+    Print(Stream::kErr, L"Error... The fitted image does not meet the budget of %lld bytes\n",
+          static_cast<long long>(request.options.budget));
+    return std::nullopt;
+  }
+  fit.outcome = std::move(*outcome);
+  return fit;
+}
+
+std::wstring SourceFitReport(const SourceFit& fit, const PngSource& source,
+                             const FitRequest& request, const std::wstring& input_name,
+                             const std::wstring& output_name) {
+  FitReportFacts facts;
+  facts.input_name = input_name;
+  facts.source = &source;
+  facts.background = fit.background_line;
+  facts.result = &fit.outcome.image;
+  facts.bytes = DataSize(fit.outcome.image);
+  facts.budget = request.options.budget;
+  facts.mean_oklab_error = fit.outcome.mean_oklab_error;
+  facts.luma_ssim = fit.outcome.luma_ssim;
+  facts.choice = fit.outcome.choice;
+  facts.output_name = output_name;
+  return FitReport(facts);
+}
+
+}  // namespace palvex

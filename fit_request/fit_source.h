@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "fit/fit_image.h"
+#include "image/rgb_image.h"
+#include "fit_request/fit_request.h"
+#include "im0/text_format.h"
+#include "image/working_image.h"
+#include "png/read_png_rgba.h"
+
+namespace palvex {
+
+// A read input fitted as a request asks: what every front end of `palvex fit` (the command
+// line, the page) writes and reports, from one sequence of steps, so that they give the same
+// bytes.
+struct SourceFit {
+  fit::FitOutcome outcome;                     // the image, its figures and the choice
+  RgbImage flattened;                     // the input on its background, at working size
+  std::optional<std::string> background_line;  // for the report, when the input has transparency
+  Rgb8 background{255, 255, 255};         // what the input was flattened onto
+  std::optional<std::string> background_reason;  // why, when chosen automatically
+};
+
+// The IM0 text a format stands for (the command file for `png`, which has none).
+TextFormat TextFormatOf(FitFormat format);
+
+// The smallest working image the request can use: never below the size asked for.
+Extent LeastWorkingSize(const FitRequest& request);
+
+// The background --background auto chose for the source, or nullopt when a colour was given.
+std::optional<fit::BackgroundChoice> ChosenBackground(const PngSource& source,
+                                                      const BackgroundSpec& given);
+
+// The source flattened onto its background, as FitSource flattens it.
+RgbImage FlattenedSource(const PngSource& source, const BackgroundSpec& given);
+
+// Chooses the background, flattens, and fits (the image as it is when it already fits, see
+// FitImage). Prints an "Error... " line and returns nullopt when the request cannot be met.
+std::optional<SourceFit> FitSource(const PngSource& source, const FitRequest& request);
+
+// The report of a fit, one fact a line.
+std::wstring SourceFitReport(const SourceFit& fit, const PngSource& source,
+                             const FitRequest& request, const std::wstring& input_name,
+                             const std::wstring& output_name);
+
+}  // namespace palvex
