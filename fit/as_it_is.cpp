@@ -73,7 +73,7 @@ std::optional<IndexedImage> InPaletteColors(const RgbImage& image, const std::ve
 
 std::optional<FitOutcome> FitAsItIs(const RgbImage& image, const IndexedImage* converted,
                                     const FitOptions& options) {
-  const Size own{image.width, image.height};
+  const Extent own{image.width, image.height};
   if (options.size && (options.size->width != own.width || options.size->height != own.height)) {
     return std::nullopt;
   }

@@ -6,9 +6,9 @@
 
 namespace palvex::fit {
 
-std::optional<Size> LargestSize(Size limit, int colors, std::int64_t budget) {
+std::optional<Extent> LargestSize(Extent limit, int colors, std::int64_t budget) {
   if (limit.width < 1 || limit.height < 1 || im0::BitsPerIndex(colors) == 0) return std::nullopt;
-  std::optional<Size> best;
+  std::optional<Extent> best;
   std::int64_t best_pixels = 0, best_skew = 0;
   const std::int64_t W = limit.width, H = limit.height;
   // Skew is |w*H - h*W|: zero for the exact ratio, below max(W, H) within a pixel.
@@ -17,7 +17,7 @@ std::optional<Size> LargestSize(Size limit, int colors, std::int64_t budget) {
     const std::int64_t pixels = w * h, skew = std::llabs(w * H - h * W);
     if (DataBytes(pixels, colors) > budget) return;
     if (!best || pixels > best_pixels || (pixels == best_pixels && skew < best_skew)) {
-      best = Size{static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
+      best = Extent{static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
       best_pixels = pixels;
       best_skew = skew;
     }
@@ -35,7 +35,7 @@ std::optional<Size> LargestSize(Size limit, int colors, std::int64_t budget) {
   return best;
 }
 
-int MostColors(Size size, std::int64_t budget) {
+int MostColors(Extent size, std::int64_t budget) {
   const std::int64_t pixels = std::int64_t{size.width} * size.height;
   for (int colors = 256; colors >= 1; --colors) {
     if (DataBytes(pixels, colors) <= budget) return colors;

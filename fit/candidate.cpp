@@ -7,7 +7,7 @@
 
 namespace palvex::fit {
 
-Candidate MakeCandidate(const RgbImage& input, Size size, int colors, const FitOptions& options) {
+Candidate MakeCandidate(const RgbImage& input, Extent size, int colors, const FitOptions& options) {
   Candidate c{size, colors, {}, {}, {}, {}};
   c.reference = Shrink(input, size, &c.placement);
   c.image = options.palette ? QuantizeToPalette(c.reference, *options.palette, colors,
@@ -27,7 +27,7 @@ FitOutcome ToOutcome(Candidate candidate, std::string choice) {
   return out;
 }
 
-std::string Describe(Size size, std::int64_t colors, bool unscaled) {
+std::string Describe(Extent size, std::int64_t colors, bool unscaled) {
   return FormatLine("%dx%d with %lld color%s%s", size.width, size.height,
                     static_cast<long long>(colors), colors == 1 ? "" : "s",
                     unscaled ? " (lines cut, not scaled)" : "");

@@ -6,7 +6,7 @@
 
 namespace palvex::fit {
 
-std::optional<Crop> CropMargin(const RgbImage& image, Size size) {
+std::optional<Crop> CropMargin(const RgbImage& image, Extent size) {
   const int w = image.width, h = image.height;
   if (size.width < 1 || size.height < 1 || size.width > w || size.height > h ||
       (size.width == w && size.height == h)) {

@@ -17,6 +17,6 @@ struct Crop {
   std::int32_t x = 0;  // where it was cut from
   std::int32_t y = 0;
 };
-std::optional<Crop> CropMargin(const RgbImage& image, Size size);
+std::optional<Crop> CropMargin(const RgbImage& image, Extent size);
 
 }  // namespace palvex::fit

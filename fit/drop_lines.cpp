@@ -78,7 +78,7 @@ void DropRows(RgbImage& image, int height, std::vector<int>& stand_in) {
 
 }  // namespace
 
-std::optional<Dropped> DropLines(const RgbImage& image, Size size) {
+std::optional<Dropped> DropLines(const RgbImage& image, Extent size) {
   const int drop_x = image.width - size.width, drop_y = image.height - size.height;
   if (size.width < 1 || size.height < 1 || drop_x < 0 || drop_y < 0 || drop_x + drop_y == 0 ||
       drop_x > LinesDroppable(image.width) || drop_y > LinesDroppable(image.height)) {

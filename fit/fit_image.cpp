@@ -67,7 +67,7 @@ std::string CheckOptions(const RgbImage& image, const FitOptions& options) {
                       AsLong(budget), AsLong(im0::kMaxDataBytes));
   }
   if (options.size) {
-    const Size s = *options.size;
+    const Extent s = *options.size;
     if (s.width < 1 || s.height < 1) {
       return FormatLine("the size %dx%d has no pixels", s.width, s.height);
     }
@@ -88,7 +88,7 @@ std::string CheckOptions(const RgbImage& image, const FitOptions& options) {
 
 std::optional<FitOutcome> FitFixedSizeAndColors(const RgbImage& image, const FitOptions& options,
                                                 std::string& error) {
-  const Size size = *options.size;
+  const Extent size = *options.size;
   const int colors = ColorsUnder(options, *options.colors);
   const std::int64_t bytes = DataBytes(std::int64_t{size.width} * size.height, colors);
   if (bytes > options.budget) {
@@ -103,7 +103,7 @@ std::optional<FitOutcome> FitFixedSizeAndColors(const RgbImage& image, const Fit
 
 std::optional<FitOutcome> FitFixedSize(const RgbImage& image, const FitOptions& options,
                                        std::string& error) {
-  const Size size = *options.size;
+  const Extent size = *options.size;
   const int fitting = MostColors(size, options.budget);
   const int fewest = options.keep_whole_palette ? ColorLimit(options) : 1;
   if (fitting < fewest) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "image/extent.h"
 #include "image/rgb_image.h"
 #include "image/indexed_image.h"
 #include "im0/layout.h"
@@ -14,14 +15,9 @@ namespace palvex::fit {
 
 enum class Dither { kNone, kDiffusion };
 
-struct Size {
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-};
-
 struct FitOptions {
   std::int64_t budget = im0::kCommandBudget;  // bytes of IM0 data allowed
-  std::optional<Size> size;        // fixed output size; chosen by the search when absent
+  std::optional<Extent> size;        // fixed output size; chosen by the search when absent
   std::optional<int> colors;       // fixed colour count; chosen by the search when absent
   Dither dither = Dither::kNone;
   // The only colours the result may use (1 to 256, none twice), for a display that shows a
@@ -59,7 +55,7 @@ struct BackgroundChoice {
 BackgroundChoice ChooseBackground(const RgbaImage& image);
 
 // Shrinks (never enlarges) to the given size with the filter that suits icons.
-RgbImage Resize(const RgbImage& image, Size size);
+RgbImage Resize(const RgbImage& image, Extent size);
 
 // Fits an opaque image into the budget: the one way into the engine. Deterministic.
 // `converted`, when the caller has it, is the same picture as the conversion commands (p2c,

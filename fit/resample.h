@@ -8,6 +8,6 @@ namespace palvex::fit {
 // area-averaged (exact integer rounding when both do), any other is filtered with Catmull-Rom
 // (widened by the ratio when shrinking). Resize is this, never enlarging; the search also
 // uses it to enlarge results for comparison at a common size.
-RgbImage Resample(const RgbImage& image, Size size);
+RgbImage Resample(const RgbImage& image, Extent size);
 
 }  // namespace palvex::fit

@@ -53,7 +53,7 @@ std::vector<Taps> AxisTaps(int in, int out) {
 }
 
 // Both axes divide exactly: sums of whole blocks in integers, rounded half up.
-RgbImage AreaAverage(const RgbImage& image, Size size) {
+RgbImage AreaAverage(const RgbImage& image, Extent size) {
   const int kx = image.width / size.width, ky = image.height / size.height;
   const unsigned count = unsigned(kx) * unsigned(ky);
   RgbImage out{size.width, size.height,
@@ -78,7 +78,7 @@ RgbImage AreaAverage(const RgbImage& image, Size size) {
 
 }  // namespace
 
-RgbImage Resample(const RgbImage& image, Size size) {
+RgbImage Resample(const RgbImage& image, Extent size) {
   if (size.width == image.width && size.height == image.height) return image;
   if (image.width % size.width == 0 && image.height % size.height == 0) {
     return AreaAverage(image, size);
@@ -119,7 +119,7 @@ RgbImage Resample(const RgbImage& image, Size size) {
 }
 
 // A size beyond the image along an axis is taken as the image's own size on that axis.
-RgbImage Resize(const RgbImage& image, Size size) {
+RgbImage Resize(const RgbImage& image, Extent size) {
   size.width = std::clamp(size.width, 1, std::max(1, image.width));
   size.height = std::clamp(size.height, 1, std::max(1, image.height));
   if (image.width <= 0 || image.height <= 0) return image;

@@ -20,7 +20,7 @@ constexpr std::int64_t kLargestFrame = 32 * 32;
 
 // A size and the most colours that fit it.
 struct Plan {
-  Size size;
+  Extent size;
   int colors = 0;
 };
 
@@ -39,7 +39,7 @@ bool IsOneColor(const RgbImage& image) {
 // exactly its colours when it is kept whole.
 std::vector<Plan> PlanSizes(const RgbImage& image, const FitOptions& options) {
   const std::int64_t budget = options.budget;
-  const Size own{image.width, image.height};
+  const Extent own{image.width, image.height};
   std::vector<Plan> plans;
   const bool one_color = IsOneColor(image);
   const bool two_fit = LargestSize(own, 2, budget).has_value();
@@ -77,12 +77,12 @@ std::vector<Candidate> MakeCandidates(const RgbImage& image, const std::vector<P
 // Where candidates are compared with the input: near, where resolution shows, and far, the
 // largest size that holds more than two colours, where colour shows.
 struct Frames {
-  Size near;
-  Size far;
+  Extent near;
+  Extent far;
 };
 
 Frames ChooseFrames(const RgbImage& image, const std::vector<Candidate>& candidates) {
-  const Size own{image.width, image.height};
+  const Extent own{image.width, image.height};
   Frames frames{std::int64_t{own.width} * own.height <= kLargestFrame ? own
                                                                        : candidates.front().size,
                 candidates.back().size};

@@ -132,9 +132,9 @@ std::vector<Rgb8> ByUse(const std::vector<WeightedColor>& colors, std::vector<Rg
 
 }  // namespace
 
-std::optional<Size> SharedFitSize(const RgbImage& input, int colors, const FitOptions& options) {
+std::optional<Extent> SharedFitSize(const RgbImage& input, int colors, const FitOptions& options) {
   if (options.size) {
-    const Size s = *options.size;
+    const Extent s = *options.size;
     if (s.width > input.width || s.height > input.height) return std::nullopt;
     if (DataBytes(std::int64_t{s.width} * s.height, colors) > options.budget) return std::nullopt;
     return s;
@@ -146,7 +146,7 @@ std::vector<Rgb8> SharedPalette(const std::vector<RgbImage>& inputs, int colors,
                                 const FitOptions& options) {
   std::vector<RgbImage> shrunk;
   for (const RgbImage& input : inputs) {
-    if (const std::optional<Size> size = SharedFitSize(input, colors, options)) {
+    if (const std::optional<Extent> size = SharedFitSize(input, colors, options)) {
       shrunk.push_back(Shrink(input, *size));
     }
   }

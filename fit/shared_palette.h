@@ -12,7 +12,7 @@ namespace palvex::fit {
 // options give, else the largest the budget allows at the input's aspect ratio (its own size
 // when that fits); nullopt when the budget holds none, or the size given is larger than the
 // input.
-std::optional<Size> SharedFitSize(const RgbImage& input, int colors, const FitOptions& options);
+std::optional<Extent> SharedFitSize(const RgbImage& input, int colors, const FitOptions& options);
 
 // One palette of at most `colors` colours for several images together, each brought to the size
 // it will be fitted at (SharedFitSize) as the fit brings it, and each counting equally

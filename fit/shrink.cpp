@@ -16,7 +16,7 @@ std::vector<int> Shifted(int length, int offset, int kept) {
 
 }  // namespace
 
-RgbImage Shrink(const RgbImage& image, Size size, Placement* placement) {
+RgbImage Shrink(const RgbImage& image, Extent size, Placement* placement) {
   if (std::optional<Dropped> dropped = DropLines(image, size)) {
     if (placement) *placement = {false, std::move(dropped->rows), std::move(dropped->cols)};
     return std::move(dropped->image);
@@ -33,7 +33,7 @@ RgbImage Shrink(const RgbImage& image, Size size, Placement* placement) {
 }
 
 RgbImage ShowInFrame(const RgbImage& shrunk, const Placement& placement, const RgbImage& original,
-                     Size frame) {
+                     Extent frame) {
   if (placement.resampled) return Resample(shrunk, frame);
   RgbImage canvas{original.width, original.height, {}};
   canvas.rgb.reserve(original.rgb.size());

@@ -20,7 +20,7 @@ struct Dropped {
 // Shrinks by a few lines (at most LinesDroppable along each axis) by removing, one at a time,
 // the row or column most like its neighbour: 24 pixels to 23 then keeps every other pixel
 // exact, where any resampling would soften every edge of the drawing. nullopt for a larger cut.
-std::optional<Dropped> DropLines(const RgbImage& image, Size size);
+std::optional<Dropped> DropLines(const RgbImage& image, Extent size);
 
 // How a shrunk image stands for the original: resampled, or, line by line, for each row and
 // column of the original the row or column of the result shown there (-1: the plain margin).
@@ -31,11 +31,11 @@ struct Placement {
 
 // What the fit shows at `size`: a few lines dropped when that is enough (DropLines), else the
 // margin cut away when that is enough (CropMargin), else the image resized (Resize).
-RgbImage Shrink(const RgbImage& image, Size size, Placement* placement = nullptr);
+RgbImage Shrink(const RgbImage& image, Extent size, Placement* placement = nullptr);
 
 // A shrunk image put back on the original's grid (each row and column where its placement
 // says), then resampled to `frame`: how it compares with the original at one size.
 RgbImage ShowInFrame(const RgbImage& shrunk, const Placement& placement, const RgbImage& original,
-                     Size frame);
+                     Extent frame);
 
 }  // namespace palvex::fit

@@ -29,7 +29,7 @@ struct Board {
   std::atomic<std::size_t> next{0};
   std::mutex mutex;
   std::condition_variable changed;
-  std::vector<FileFit> outcomes;
+  std::vector<FileOutcome> outcomes;
   std::vector<bool> done;
   std::size_t finished = 0;
   std::size_t latest_started = 0;  // the file the progress line names
@@ -47,7 +47,7 @@ void Work(const FitRequest& request, const std::vector<BatchTarget>& targets, Bo
     file_request.input_path = targets[i].input_path;
     file_request.output_path = targets[i].output_path;
     file_request.preview_path = targets[i].preview_path;
-    FileFit outcome = FitFile(file_request, /*keep_shown=*/false);
+    FileOutcome outcome = FitOneFile(file_request, /*keep_shown=*/false);
     {
       const std::lock_guard lock(board.mutex);
       board.outcomes[i] = std::move(outcome);
@@ -92,7 +92,7 @@ double SecondsSince(Clock::time_point start) {
 
 }  // namespace
 
-std::vector<FileFit> RunBatch(const FitRequest& request, const std::vector<BatchTarget>& targets,
+std::vector<FileOutcome> RunBatch(const FitRequest& request, const std::vector<BatchTarget>& targets,
                               int jobs) {
   const Clock::time_point start = Clock::now();
   Board board(targets.size());
@@ -111,7 +111,7 @@ std::vector<FileFit> RunBatch(const FitRequest& request, const std::vector<Batch
     board.changed.wait_for(lock, kProgressPeriod, [&] { return board.done[printed]; });
     std::string lines;
     for (; printed < targets.size() && board.done[printed]; ++printed) {
-      const FileFit& file = board.outcomes[printed];
+      const FileOutcome& file = board.outcomes[printed];
       written += file.written ? 1 : 0;
       if (!request.quiet || !file.written) lines += SummaryLine(file);
     }

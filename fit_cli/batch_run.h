@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "fit_cli/batch_targets.h"
-#include "fit_cli/file_fit.h"
+#include "fit_cli/fit_one_file.h"
 #include "fit_request/fit_request.h"
 
 namespace palvex {
@@ -13,7 +13,7 @@ namespace palvex {
 // order whatever order they finish in: each file's summary line (failures only with
 // request.quiet), then the total line; on a terminal also a progress line, rewritten in place
 // while files remain. Returns what became of each file, in file order.
-std::vector<FileFit> RunBatch(const FitRequest& request, const std::vector<BatchTarget>& targets,
+std::vector<FileOutcome> RunBatch(const FitRequest& request, const std::vector<BatchTarget>& targets,
                               int jobs);
 
 }  // namespace palvex

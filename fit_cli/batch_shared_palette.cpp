@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "cli_shared/standard_stream_path.h"
-#include "fit_cli/file_fit.h"
-#include "fit_request/fit_source.h"
+#include "fit_cli/fit_one_file.h"
+#include "fit_request/fit_png_source.h"
 #include "fit/shared_palette.h"
 #include "platform/error_capture.h"
 

@@ -10,7 +10,7 @@ namespace {
 
 using platform::EncodeBytes;
 
-std::string InputName(const FileFit& file) {
+std::string InputName(const FileOutcome& file) {
   return EncodeBytes(DisplayName(file.input_path, L"standard input"));
 }
 
@@ -31,11 +31,11 @@ std::string JoinedErrors(const std::string& printed) {
 
 }  // namespace
 
-std::string FailureLine(const FileFit& file) {
+std::string FailureLine(const FileOutcome& file) {
   return "Error... " + InputName(file) + ": " + JoinedErrors(file.errors) + '\n';
 }
 
-std::string SummaryLine(const FileFit& file) {
+std::string SummaryLine(const FileOutcome& file) {
   if (!file.written) return FailureLine(file);
   char figures[160];
   std::snprintf(figures, sizeof figures, "%dx%d, %d %s, %lld of %lld bytes, dE_OK %.2f, SSIM %.3f",

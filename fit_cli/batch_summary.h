@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "fit_cli/file_fit.h"
+#include "fit_cli/fit_one_file.h"
 
 namespace palvex {
 
@@ -11,11 +11,11 @@ namespace palvex {
 
 // One file's line: "icons/a.png -> out/a.cmd: 16x16, 4 colors, 85 of 85 bytes, dE_OK 4.54,
 // SSIM 0.956", or "Error... icons/b.png: <what failed>" (see FailureLine).
-std::string SummaryLine(const FileFit& file);
+std::string SummaryLine(const FileOutcome& file);
 
 // "Error... icons/b.png: <the error lines, without their marks, joined by "; ">": what is
 // printed for a file that failed, even with -q.
-std::string FailureLine(const FileFit& file);
+std::string FailureLine(const FileOutcome& file);
 
 // "Fitted 9 of 10 files in 1.2 s, 1 failed".
 std::string TotalLine(std::size_t written, std::size_t total, double seconds);

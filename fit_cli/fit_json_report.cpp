@@ -102,7 +102,7 @@ void WriteOptions(JsonWriter& json, const FitRequest& request) {
   json.EndObject();
 }
 
-void WriteFile(JsonWriter& json, const FileFit& file) {
+void WriteFile(JsonWriter& json, const FileOutcome& file) {
   json.BeginObject();
   json.Key("path");
   json.String(file.input_path);
@@ -197,7 +197,7 @@ void WriteFile(JsonWriter& json, const FileFit& file) {
 
 }  // namespace
 
-std::string FitJsonReport(const FitRequest& request, const std::vector<FileFit>& files) {
+std::string FitJsonReport(const FitRequest& request, const std::vector<FileOutcome>& files) {
   JsonWriter json;
   json.BeginObject();
   json.Key("palvex");
@@ -206,7 +206,7 @@ std::string FitJsonReport(const FitRequest& request, const std::vector<FileFit>&
   json.Key("files");
   json.BeginArray();
   std::int64_t written = 0;
-  for (const FileFit& file : files) {
+  for (const FileOutcome& file : files) {
     WriteFile(json, file);
     written += file.written ? 1 : 0;
   }

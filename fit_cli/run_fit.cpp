@@ -18,7 +18,7 @@
 #include "fit_cli/batch_run.h"
 #include "fit_cli/batch_shared_palette.h"
 #include "fit_cli/batch_targets.h"
-#include "fit_cli/file_fit.h"
+#include "fit_cli/fit_one_file.h"
 #include "fit_request/fit_arguments.h"
 #include "fit_cli/fit_json_report.h"
 #include "platform/console.h"
@@ -34,7 +34,7 @@ using platform::Stream;
 constexpr std::string_view kCommand = "palvex fit";
 
 // Writes the report for programs, whole or not at all; standard output when its path is "-".
-bool WriteJsonReport(const FitRequest& request, const std::vector<FileFit>& files) {
+bool WriteJsonReport(const FitRequest& request, const std::vector<FileOutcome>& files) {
   if (!request.json_path) return true;
   std::string json = FitJsonReport(request, files);
   return WriteWholeOrNotAtAll(
@@ -72,7 +72,7 @@ int RunOne(const FitRequest& request) {
     TellDecision(RefuseCommand<FitRequest>(kCommand, problem));
     return kFailure;
   }
-  FileFit file = FitFile(request, request.show);
+  FileOutcome file = FitOneFile(request, request.show);
   // What the file's steps printed, in the place it always had: before the report.
   if (!file.errors.empty()) platform::WriteBytes(Stream::kErr, file.errors);
   if (file.written && !request.quiet) {
@@ -148,9 +148,9 @@ int RunMany(const FitRequest& request) {
   const int jobs = request.jobs > 0
                        ? request.jobs
                        : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const std::vector<FileFit> fitted = RunBatch(fitting, targets, jobs);
+  const std::vector<FileOutcome> fitted = RunBatch(fitting, targets, jobs);
   bool all_written = true;
-  for (const FileFit& file : fitted) all_written = all_written && file.written;
+  for (const FileOutcome& file : fitted) all_written = all_written && file.written;
   const bool json_written = WriteJsonReport(fitting, fitted);
   return all_written && json_written ? kSuccess : kFailure;
 }

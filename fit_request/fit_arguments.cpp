@@ -52,7 +52,7 @@ std::optional<std::int64_t> ParseNumber(std::string_view text) {
 }
 
 // "WxH" (or "WXH"), each side a whole number.
-std::optional<fit::Size> ParseSize(std::string_view text) {
+std::optional<Extent> ParseSize(std::string_view text) {
   const std::size_t cross = text.find_first_of("xX");
   if (cross == std::string_view::npos) return std::nullopt;
   const auto width = ParseNumber(text.substr(0, cross));
@@ -60,7 +60,7 @@ std::optional<fit::Size> ParseSize(std::string_view text) {
   if (!width || !height || *width < 0 || *height < 0 || *width > 1 << 30 || *height > 1 << 30) {
     return std::nullopt;
   }
-  return fit::Size{static_cast<std::int32_t>(*width), static_cast<std::int32_t>(*height)};
+  return Extent{static_cast<std::int32_t>(*width), static_cast<std::int32_t>(*height)};
 }
 
 // --palette and --shared-palette; an empty message means success.

@@ -188,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   option_sets[0].budget = 13 + shade % 243;  // every budget the command line allows
   option_sets[0].colors = 2 + shade % 7;
   option_sets[0].dither = fit::Dither::kDiffusion;
-  option_sets[1].size = fit::Size{std::min(flattened.width, 1 + shade % 9),
+  option_sets[1].size = Extent{std::min(flattened.width, 1 + shade % 9),
                                   std::min(flattened.height, 1 + shade % 5)};
   // A given palette: black, white, red, the background (its blue of 128 sets it apart from
   // them all), then as many greys as the byte says; kept whole for odd bytes.

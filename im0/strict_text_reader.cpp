@@ -292,7 +292,7 @@ std::optional<TextFormat> DetectIm0Text(std::string_view text) {
   return std::nullopt;
 }
 
-std::optional<Im0TextBytes> ReadIm0Text(std::string_view text, TextFormat format,
+std::optional<Im0TextBytes> ReadStrictIm0Text(std::string_view text, TextFormat format,
                                         std::string& problem) {
   switch (format) {
     case TextFormat::kDecimal: return ReadDecimal(text, problem);

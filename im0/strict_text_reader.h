@@ -36,7 +36,7 @@ std::optional<TextFormat> DetectIm0Text(std::string_view text);
 // two fields a byte, 48 plus its high four bits and 48 plus its low four bits. The palvex
 // converter's own readers (h2p, d2p) are lenient and stay so. On failure `problem` is
 // "line L, column C: what is wrong".
-std::optional<Im0TextBytes> ReadIm0Text(std::string_view text, TextFormat format,
+std::optional<Im0TextBytes> ReadStrictIm0Text(std::string_view text, TextFormat format,
                                         std::string& problem);
 
 // "line L, column C".

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/extent.h"
 #include "image/rgba_image.h"
 
 namespace palvex {
@@ -11,12 +12,6 @@ namespace palvex {
 // and about 2,000 pixels), yet small enough that an image at the pixel bound costs tens of
 // megabytes instead of gigabytes, and its pixels a pass of arithmetic instead of the engine's.
 inline constexpr std::int32_t kWorkingSide = 1024;
-
-struct Extent {
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  friend bool operator==(const Extent&, const Extent&) = default;
-};
 
 // The size an image of `source` sides is worked on at: its own when neither side exceeds
 // kWorkingSide; else the same aspect ratio with the longer side kWorkingSide, each side at

@@ -101,7 +101,7 @@ TEST(Resize, NeverEnlargesAndKeepsFlatAreasFlat) {
   EXPECT_EQ(same.rgb, drawing.rgb);
   // Any ratio, exact or not: weights sum to one, so a plain colour stays exactly itself.
   const RgbImage flat = Solid(37, 23, {17, 200, 99});
-  for (Size size : {Size{23, 23}, Size{16, 10}, Size{5, 7}, Size{1, 1}, Size{36, 22}}) {
+  for (Extent size : {Extent{23, 23}, Extent{16, 10}, Extent{5, 7}, Extent{1, 1}, Extent{36, 22}}) {
     const RgbImage out = Resize(flat, size);
     ASSERT_EQ(out.width, size.width);
     ASSERT_EQ(out.height, size.height);
@@ -155,10 +155,10 @@ TEST(Shrink, DropsTheLineMostLikeItsNeighbourRatherThanResampling) {
 
 TEST(Budget, LargestSizeKeepsTheAspectWithinAPixel) {
   struct Case {
-    Size limit;
+    Extent limit;
     int colors;
     std::int64_t budget;
-    Size expected;
+    Extent expected;
   };
   const Case cases[] = {
       {{32, 32}, 2, 85, {23, 23}},   {{256, 256}, 4, 85, {16, 16}}, {{16, 11}, 5, 85, {13, 9}},
@@ -181,9 +181,9 @@ TEST(Budget, LargestSizeKeepsTheAspectWithinAPixel) {
 // Every outcome is ready to encode and fits: across sizes, colour counts, budgets, dithering.
 TEST(FitImage, EveryOutcomeFitsTheBudgetAndEncodes) {
   struct Case {
-    Size input;
+    Extent input;
     std::int64_t budget;
-    std::optional<Size> size;
+    std::optional<Extent> size;
     std::optional<int> colors;
   };
   const Case cases[] = {
@@ -191,9 +191,9 @@ TEST(FitImage, EveryOutcomeFitsTheBudgetAndEncodes) {
       {{24, 24}, 85, {}, {}},        {{100, 7}, 85, {}, {}},       {{3, 200}, 85, {}, {}},
       {{64, 64}, 13, {}, {}},        {{64, 64}, 40, {}, {}},       {{64, 64}, 255, {}, {}},
       {{64, 64}, 85, {}, 2},         {{64, 64}, 85, {}, 4},        {{64, 64}, 85, {}, 16},
-      {{64, 64}, 85, {}, 1},         {{32, 32}, 85, Size{10, 10}, {}},
-      {{32, 32}, 85, Size{23, 23}, {}}, {{32, 32}, 85, Size{16, 16}, 3},
-      {{32, 32}, 200, Size{16, 16}, 16},
+      {{64, 64}, 85, {}, 1},         {{32, 32}, 85, Extent{10, 10}, {}},
+      {{32, 32}, 85, Extent{23, 23}, {}}, {{32, 32}, 85, Extent{16, 16}, 3},
+      {{32, 32}, 200, Extent{16, 16}, 16},
       // Beyond IM0's 255 pixels a side.
       {{256, 1}, 85, {}, {}},        {{10000, 1}, 85, {}, {}},     {{1, 10000}, 85, {}, {}},
       {{300, 2}, 85, {}, {}},        {{600, 5}, 85, {}, 2},        {{6, 1024}, 85, {}, {}},
@@ -349,22 +349,22 @@ TEST(FitImage, TheConvertersImageIsTheImageAsItIs) {
 TEST(FitImage, RefusesWhatCannotBeMetInOneLine) {
   struct Case {
     std::int64_t budget;
-    std::optional<Size> size;
+    std::optional<Extent> size;
     std::optional<int> colors;
     const char* says;
   };
   const Case cases[] = {
-      {85, Size{33, 32}, {}, "larger than the image"},
-      {85, Size{0, 5}, {}, "no pixels"},
-      {85, Size{256, 1}, {}, "larger than IM0 allows (255x255)"},
+      {85, Extent{33, 32}, {}, "larger than the image"},
+      {85, Extent{0, 5}, {}, "no pixels"},
+      {85, Extent{256, 1}, {}, "larger than IM0 allows (255x255)"},
       {85, {}, 0, "1 to 256"},
       {85, {}, 257, "1 to 256"},
       {12, {}, {}, "holds no image"},
       {-1, {}, {}, "holds no image"},
       {256, {}, {}, "more than IM0 data can hold"},
-      {85, Size{16, 16}, 5, "more than the budget"},
+      {85, Extent{16, 16}, 5, "more than the budget"},
       {85, {}, 30, "more than the budget"},
-      {85, Size{30, 30}, {}, "more than the budget"},
+      {85, Extent{30, 30}, {}, "more than the budget"},
   };
   for (const Case& c : cases) {
     FitOptions options;
@@ -434,7 +434,7 @@ TEST(Quantize, KeepsWhatTheEyeSeesBeforeTheLowestMeanError) {
   // but then the one feature that marks the figure is gone.
   {
     FitOptions options;
-    options.size = Size{16, 16};
+    options.size = Extent{16, 16};
     options.colors = 4;
     std::string error;
     const auto outcome = FitImage(Mascot(), options, error);

@@ -28,7 +28,7 @@ using fit::Dither;
 using fit::FitOptions;
 using palvex::Rgb8;
 using palvex::RgbImage;
-using fit::Size;
+using palvex::Extent;
 
 constexpr Rgb8 kBlack{0, 0, 0}, kWhite{255, 255, 255}, kRed{255, 0, 0}, kBlue{0, 0, 255},
     kGreen{0, 160, 0};
@@ -246,19 +246,19 @@ TEST(FitWithPalette, EveryResultIsMadeOfThePalettesColoursInItsOrderWithinTheBud
   struct Case {
     std::vector<Rgb8> palette;
     std::int64_t budget;
-    std::optional<Size> size;
+    std::optional<Extent> size;
     std::optional<int> colors;
   };
   const Case cases[] = {
       {three, 85, {}, {}},
       {three, 85, {}, 2},
       {three, 85, {}, 3},
-      {three, 85, Size{23, 23}, {}},
-      {three, 85, Size{16, 16}, {}},
-      {three, 85, Size{16, 16}, 2},
+      {three, 85, Extent{23, 23}, {}},
+      {three, 85, Extent{16, 16}, {}},
+      {three, 85, Extent{16, 16}, 2},
       {nine, 85, {}, {}},
       {nine, 255, {}, {}},
-      {nine, 85, Size{10, 10}, {}},
+      {nine, 85, Extent{10, 10}, {}},
       {nine, 40, {}, {}},
       {{kRed}, 85, {}, {}},
   };
@@ -309,7 +309,7 @@ TEST(FitWithPalette, ThreeColoursAt23x23OverrunTheBudgetSoTheSearchGivesWay) {
   EXPECT_LE(DataSize(image), 85);
 
   // The size asked: two of the three colours, the pair that serves the sign best.
-  options.size = Size{23, 23};
+  options.size = Extent{23, 23};
   const auto sized = fit::FitImage(Sign(23, 23), options, error);
   ASSERT_TRUE(sized.has_value()) << error;
   EXPECT_EQ(sized->image.color_num, 2);
@@ -504,7 +504,7 @@ TEST(SharedPalette, RefusesWhatCannotBeShared) {
   FitOptions with_palette;
   with_palette.palette = std::vector<Rgb8>{kBlack, kWhite};
   FitOptions too_large;
-  too_large.size = Size{16, 16};
+  too_large.size = Extent{16, 16};
   FitOptions too_many;
   too_many.colors = 30;
   const Case cases[] = {

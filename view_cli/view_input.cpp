@@ -117,7 +117,7 @@ std::optional<ViewedImage> ViewText(std::string_view text, const std::wstring& n
     return std::nullopt;
   }
   std::string problem;
-  const std::optional<Im0TextBytes> read = ReadIm0Text(text, *format, problem);
+  const std::optional<Im0TextBytes> read = ReadStrictIm0Text(text, *format, problem);
   if (!read) {
     Error(name, problem);
     return std::nullopt;

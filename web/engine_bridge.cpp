@@ -2,8 +2,8 @@
 // Emscripten by scripts/build-web from the same sources as the command line.
 //
 // A fit runs the steps of `palvex fit` (fit_cli/run_fit.cpp) with the same functions: its
-// option parser, ReadPngRgba (or SourceFromRgba for the browser's pixels), FitSource, the IM0
-// text of Im0TextOf, the fitted PNG, and the report of SourceFitReport. Error lines go to
+// option parser, ReadPngRgba (or SourceFromRgba for the browser's pixels), FitPngSource, the IM0
+// text of Im0TextOf, the fitted PNG, and the report of FittedSourceReport. Error lines go to
 // standard error through platform::Print, as on the command line, where the JavaScript side
 // collects them together with libpng's own lines.
 //
@@ -25,7 +25,7 @@
 
 #include "fit_request/fit_arguments.h"
 #include "fit_request/fit_request.h"
-#include "fit_request/fit_source.h"
+#include "fit_request/fit_png_source.h"
 #include "im0/image_text.h"
 #include "convert_cli/image_converter.h"
 #include "platform/wide_file.h"
@@ -113,7 +113,7 @@ bool WriteToString(std::string& out, Write write) {
 bool FitAndKeep(const PngSource& source, std::string_view input_name,
                 const PageOptions& options) {
   const FitRequest& request = options.request;
-  std::optional<SourceFit> fitted = FitSource(source, request);
+  std::optional<FittedSource> fitted = FitPngSource(source, request);
   if (!fitted) return false;
   IndexedImage& image = fitted->outcome.image;
   const std::optional<std::string> text = Im0TextOf(image, TextFormatOf(request.format));
@@ -123,7 +123,7 @@ bool FitAndKeep(const PngSource& source, std::string_view input_name,
     return Refuse("The fitted image cannot be written as PNG");
   }
   results.report = platform::EncodeBytes(
-      SourceFitReport(*fitted, source, request, platform::DecodeBytes(input_name),
+      FittedSourceReport(*fitted, source, request, platform::DecodeBytes(input_name),
                       platform::DecodeBytes(options.output_name)));
   return true;
 }

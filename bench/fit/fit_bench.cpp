@@ -395,7 +395,7 @@ void FitIcon(Icon& icon, const RgbaImage& rgba, const std::string& work, std::si
     // The reference is what the engine quantized: Resize's result, or the icon with a plain
     // margin cut away when that is enough (then every tool gets the same, sharper picture).
     palvex::fit::FitOptions options;
-    options.size = palvex::fit::Size{recipe.size, recipe.size};
+    options.size = palvex::Extent{recipe.size, recipe.size};
     options.colors = recipe.colors;
     std::string error;
     const auto plain = palvex::fit::FitImage(flat, options, error);
@@ -1047,7 +1047,7 @@ int Speed(const std::string& palvex, const std::string& icon256, const std::stri
   const std::string convert = EnvString("CONVERT", "/usr/bin/convert");
   const bool program_fits = ProgramFits(palvex, icon64, work);
   palvex::fit::FitOptions fixed;
-  fixed.size = palvex::fit::Size{16, 16};
+  fixed.size = palvex::Extent{16, 16};
   fixed.colors = 4;
 
   struct Contestant {

@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
     const std::string kind = path.find("symbolic") != std::string::npos ? "mono" : "colour";
     const RgbImage flat = Flatten(rgba, {255, 255, 255});
     for (auto [side, colors] : {std::pair{16, 4}, std::pair{23, 2}}) {
-      const Size size{std::min(side, flat.width), std::min(side, flat.height)};
+      const Extent size{std::min(side, flat.width), std::min(side, flat.height)};
       const RgbImage reference = resize_only ? Resize(flat, size) : Shrink(flat, size);
       const auto start = std::chrono::steady_clock::now();
       const IndexedImage q = Quantize(reference, colors, dither);

@@ -334,7 +334,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < icons.size(); ++i) {
     PaletteRun& run = runs[i];
     palvex::fit::FitOptions options;
-    options.size = palvex::fit::Size{kSide, kSide};
+    options.size = palvex::Extent{kSide, kSide};
     options.palette = kPalette;
     for (const auto dither : {palvex::fit::Dither::kNone, palvex::fit::Dither::kDiffusion}) {
       options.dither = dither;

@@ -12,7 +12,7 @@ namespace palvex {
 
 // What became of one input: the facts the report for people, the summary of a batch and the
 // report for programs are made of. Small: no image is kept unless the caller draws it.
-struct FileFit {
+struct FileOutcome {
   std::wstring input_path;   // as given or found; "-" for standard input
   std::wstring output_path;  // where the result goes; "-" for standard output
   std::optional<std::wstring> preview_path;
@@ -54,6 +54,6 @@ bool ReadInput(const FitRequest& request, const std::wstring& name, PngSource& s
 // all. Whatever it would print on standard error (its own "Error... " lines, libpng's) is
 // collected in `errors` instead, so that the caller prints it where it belongs; nothing
 // else is printed. Safe to call from several threads at once, for different outputs.
-FileFit FitFile(const FitRequest& request, bool keep_shown);
+FileOutcome FitOneFile(const FitRequest& request, bool keep_shown);
 
 }  // namespace palvex

@@ -1,4 +1,4 @@
-#include "fit_cli/file_fit.h"
+#include "fit_cli/fit_one_file.h"
 
 #include <cstdio>
 #include <utility>
@@ -8,7 +8,7 @@
 #include "cli_shared/standard_stream_path.h"
 #include "image/expand_indexed.h"
 #include "fit_request/fit_report.h"
-#include "fit_request/fit_source.h"
+#include "fit_request/fit_png_source.h"
 #include "fit_cli/preview_image.h"
 #include "fit_request/hex_color.h"
 #include "im0/image_text.h"
@@ -74,7 +74,7 @@ bool WriteOutputs(const FitRequest& request, IndexedImage& image, const std::wst
   return WriteWholeOrNotAtAll(outputs);
 }
 
-void Fit(const FitRequest& request, bool keep_shown, FileFit& facts) {
+void Fit(const FitRequest& request, bool keep_shown, FileOutcome& facts) {
   const std::wstring input_name = DisplayName(request.input_path, L"standard input");
   const std::wstring output_name = DisplayName(request.output_path, L"standard output");
   PngSource source;
@@ -88,7 +88,7 @@ void Fit(const FitRequest& request, bool keep_shown, FileFit& facts) {
   facts.transparent = source.transparent;
   facts.kind = PngKind(source);
 
-  std::optional<SourceFit> fitted = FitSource(source, request);
+  std::optional<FittedSource> fitted = FitPngSource(source, request);
   if (!fitted) return;
   IndexedImage& image = fitted->outcome.image;
   facts.fitted = true;
@@ -109,14 +109,14 @@ void Fit(const FitRequest& request, bool keep_shown, FileFit& facts) {
   RgbImage shown = ExpandIndexed(image);
   if (!WriteOutputs(request, image, output_name, fitted->flattened, shown)) return;
   facts.written = true;
-  facts.report = SourceFitReport(*fitted, source, request, input_name, output_name);
+  facts.report = FittedSourceReport(*fitted, source, request, input_name, output_name);
   if (keep_shown) facts.shown = std::move(shown);
 }
 
 }  // namespace
 
-FileFit FitFile(const FitRequest& request, bool keep_shown) {
-  FileFit facts;
+FileOutcome FitOneFile(const FitRequest& request, bool keep_shown) {
+  FileOutcome facts;
   facts.input_path = request.input_path;
   facts.output_path = request.output_path;
   facts.preview_path = request.preview_path;

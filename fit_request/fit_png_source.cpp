@@ -1,4 +1,4 @@
-#include "fit_request/fit_source.h"
+#include "fit_request/fit_png_source.h"
 
 #include <cstdio>
 
@@ -26,7 +26,7 @@ TextFormat TextFormatOf(FitFormat format) {
 }
 
 Extent LeastWorkingSize(const FitRequest& request) {
-  const std::optional<fit::Size>& size = request.options.size;
+  const std::optional<Extent>& size = request.options.size;
   return size ? Extent{size->width, size->height} : Extent{};
 }
 
@@ -41,15 +41,15 @@ RgbImage FlattenedSource(const PngSource& source, const BackgroundSpec& given) {
   return fit::Flatten(source.pixels, chosen ? chosen->color : given.color);
 }
 
-std::optional<SourceFit> FitSource(const PngSource& source, const FitRequest& request) {
-  const std::optional<fit::Size>& size = request.options.size;
+std::optional<FittedSource> FitPngSource(const PngSource& source, const FitRequest& request) {
+  const std::optional<Extent>& size = request.options.size;
   if (size && (size->width > source.width || size->height > source.height)) {
     Print(Stream::kErr, L"Error... --size %dx%d is larger than the input (%dx%d)\n", size->width,
           size->height, source.width, source.height);
     return std::nullopt;
   }
 
-  SourceFit fit;
+  FittedSource fit;
   const std::optional<fit::BackgroundChoice> chosen = ChosenBackground(source, request.background);
   const Rgb8 background = chosen ? chosen->color : request.background.color;
   if (chosen) {
@@ -86,7 +86,7 @@ std::optional<SourceFit> FitSource(const PngSource& source, const FitRequest& re
   return fit;
 }
 
-std::wstring SourceFitReport(const SourceFit& fit, const PngSource& source,
+std::wstring FittedSourceReport(const FittedSource& fit, const PngSource& source,
                              const FitRequest& request, const std::wstring& input_name,
                              const std::wstring& output_name) {
   FitReportFacts facts;

@@ -15,7 +15,7 @@ namespace palvex {
 // A read input fitted as a request asks: what every front end of `palvex fit` (the command
 // line, the page) writes and reports, from one sequence of steps, so that they give the same
 // bytes.
-struct SourceFit {
+struct FittedSource {
   fit::FitOutcome outcome;                     // the image, its figures and the choice
   RgbImage flattened;                     // the input on its background, at working size
   std::optional<std::string> background_line;  // for the report, when the input has transparency
@@ -33,15 +33,15 @@ Extent LeastWorkingSize(const FitRequest& request);
 std::optional<fit::BackgroundChoice> ChosenBackground(const PngSource& source,
                                                       const BackgroundSpec& given);
 
-// The source flattened onto its background, as FitSource flattens it.
+// The source flattened onto its background, as FitPngSource flattens it.
 RgbImage FlattenedSource(const PngSource& source, const BackgroundSpec& given);
 
 // Chooses the background, flattens, and fits (the image as it is when it already fits, see
 // FitImage). Prints an "Error... " line and returns nullopt when the request cannot be met.
-std::optional<SourceFit> FitSource(const PngSource& source, const FitRequest& request);
+std::optional<FittedSource> FitPngSource(const PngSource& source, const FitRequest& request);
 
 // The report of a fit, one fact a line.
-std::wstring SourceFitReport(const SourceFit& fit, const PngSource& source,
+std::wstring FittedSourceReport(const FittedSource& fit, const PngSource& source,
                              const FitRequest& request, const std::wstring& input_name,
                              const std::wstring& output_name);
 
