@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the outputs kept in examples/ again with the built programs and compares them with
-# the committed ones, so that the examples and the README show what palvex really does.
+# the committed ones, so that the examples and the pages that quote them (README.md,
+# doc/fit.md) show what palvex really does.
 #
 #   tests/check_examples.sh PALVEX SIDE_BY_SIDE [--update]
 #
@@ -25,8 +26,8 @@ for icon in "${icons[@]}"; do
   "$palvex" h2p -o "$work/${icon}_from_hex.png" "$out/$icon.hex" >/dev/null
 done
 "$root/scripts/render-example" "$out/heart_side_by_side.png" "$side_by_side"
-# The RGBA smiley through fit, run as the README shows it, since the README quotes its report
-# (standard error, kept too), which names the input and output as given.
+# The RGBA smiley through fit, run as README.md and doc/fit.md show it, since they quote its
+# report (standard error, kept too), which names the input and output as given.
 mkdir -p "$work/run/examples"
 cp "$examples/smiley_rgba.png" "$work/run/examples/"
 (
@@ -85,9 +86,11 @@ grep -qxF "$(cat "$examples/heart_rgb.hex")" "$root/README.md" ||
 # ... and the smiley's hexadecimal text and the report of fitting it, line by line.
 grep -qxF "$(cat "$examples/smiley_rgba.hex")" "$root/README.md" ||
   fail "README.md does not show examples/smiley_rgba.hex"
-while IFS= read -r line; do
-  grep -qxF "$line" "$root/README.md" || fail "README.md does not show the fit report line: $line"
-done <"$examples/smiley_rgba_report.txt"
+for page in README.md doc/fit.md; do
+  while IFS= read -r line; do
+    grep -qxF "$line" "$root/$page" || fail "$page does not show the fit report line: $line"
+  done <"$examples/smiley_rgba_report.txt"
+done
 
 if [ "$failures" -ne 0 ]; then
   echo "If the change is intended: tests/check_examples.sh $palvex $side_by_side --update"

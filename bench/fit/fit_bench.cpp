@@ -3,6 +3,7 @@
 //
 //   bench_fit quality PALVEX ICON_LIST WORK_DIR OUT_DIR
 //   bench_fit speed PALVEX ICON_256 ICON_64 WORK_DIR
+//   bench_fit label-gallery GALLERY_PNG OUT_PNG
 //
 // quality: ICON_LIST holds PNG paths, one a line; the square RGBA ones of 16, 22, 24 and 32
 // pixels are kept, one per distinct content ("mono" when the path says "symbolic", "drawn" when
@@ -15,6 +16,8 @@
 // gallery (gallery-16x16-4.png, gallery-23x23-2.png, gallery.txt).
 //
 // speed: palvex and ImageMagick alternately on the same files, medians of per-round ratios.
+//
+// label-gallery: adds the header row naming the columns to a gallery made before it had one.
 //
 // Environment: BENCH_JOBS (default 2) processes or threads at once; BENCH_LIMIT keeps only the
 // first N icons (a quick try); BENCH_REPS (default 21) speed rounds; CONVERT and PNGQUANT the
@@ -33,6 +36,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -494,10 +498,111 @@ const Group kGroups[] = {
 
 // Twelve icons for the eye: the icons of 24 and 32 px (both recipes apply) in list order, six
 // colour and six symbolic ones, every k-th of each kind, so that no hand picks them. For each
-// recipe one PNG: a row per icon, the reference, ImageMagick +dither, pngquant --nofs and
-// palvex side by side, each enlarged 8 times by repeating pixels, on a grey grid.
+// recipe one PNG: a header row naming the columns, then a row per icon, the reference,
+// ImageMagick +dither, pngquant --nofs and palvex side by side, each enlarged 8 times by
+// repeating pixels, on a grey grid.
 constexpr int kGalleryPerKind = 6, kGalleryScale = 8, kGalleryGap = 4;
 constexpr int kGalleryPeers[] = {0, 4};  // ImageMagick +dither, pngquant --nofs
+constexpr const char* kGalleryColumnNames[] = {"input", "ImageMagick", "pngquant", "palvex"};
+constexpr int kGalleryColumns = static_cast<int>(std::size(kGalleryColumnNames));
+static_assert(kGalleryColumns == 2 + static_cast<int>(std::size(kGalleryPeers)));
+
+// The header's letters, drawn from a bitmap of our own so that the benchmark needs no font
+// library: 9 rows ('#' set), the capitals on rows 0 to 6, the lower case's body on rows 2 to
+// 6 and its descenders on 7 and 8. Each glyph is as wide as its rows.
+struct Glyph {
+  char letter;
+  const char* rows[9];
+};
+constexpr Glyph kGalleryFont[] = {
+    {'I', {"###", ".#.", ".#.", ".#.", ".#.", ".#.", "###", "...", "..."}},
+    {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#", ".....", "....."}},
+    {'a', {"....", "....", ".##.", "...#", ".###", "#..#", ".###", "....", "...."}},
+    {'c', {"....", "....", ".###", "#...", "#...", "#...", ".###", "....", "...."}},
+    {'e', {"....", "....", ".##.", "#..#", "####", "#...", ".###", "....", "...."}},
+    {'g', {"....", "....", ".###", "#..#", "#..#", "#..#", ".###", "...#", ".##."}},
+    {'i', {"#", ".", "#", "#", "#", "#", "#", ".", "."}},
+    {'k', {"#...", "#...", "#..#", "#.#.", "##..", "#.#.", "#..#", "....", "...."}},
+    {'l', {"#.", "#.", "#.", "#.", "#.", "#.", ".#", "..", ".."}},
+    {'m', {".....", ".....", "####.", "#.#.#", "#.#.#", "#.#.#", "#.#.#", ".....", "....."}},
+    {'n', {"....", "....", "###.", "#..#", "#..#", "#..#", "#..#", "....", "...."}},
+    {'p', {"....", "....", "###.", "#..#", "#..#", "#..#", "###.", "#...", "#..."}},
+    {'q', {"....", "....", ".###", "#..#", "#..#", "#..#", ".###", "...#", "...#"}},
+    {'t', {".#.", ".#.", "###", ".#.", ".#.", ".#.", "..#", "...", "..."}},
+    {'u', {"....", "....", "#..#", "#..#", "#..#", "#..#", ".###", "....", "...."}},
+    {'v', {".....", ".....", "#...#", "#...#", ".#.#.", ".#.#.", "..#..", ".....", "....."}},
+    {'x', {".....", ".....", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", ".....", "....."}},
+};
+constexpr int kGlyphRows = 9, kLetterSpacing = 1;
+// Font pixels are drawn 2x2: the pages show the galleries at half size, and the longest name,
+// "ImageMagick", still fits the narrowest column (16 px x 8).
+constexpr int kHeaderTextScale = 2;
+constexpr int kHeaderHeight = kGlyphRows * kHeaderTextScale + kGalleryGap;
+
+const Glyph* FindGlyph(char letter) {
+  for (const Glyph& glyph : kGalleryFont) {
+    if (glyph.letter == letter) return &glyph;
+  }
+  return nullptr;
+}
+
+int GlyphWidth(const Glyph& glyph) { return static_cast<int>(std::strlen(glyph.rows[0])); }
+
+// Width in font pixels; every letter of a column name must be in the font.
+int TextWidth(const std::string& text) {
+  int width = 0;
+  for (const char letter : text) {
+    const Glyph* glyph = FindGlyph(letter);
+    if (glyph == nullptr) {
+      std::fprintf(stderr, "bench_fit: no glyph for '%c'\n", letter);
+      std::exit(2);
+    }
+    width += (width > 0 ? kLetterSpacing : 0) + GlyphWidth(*glyph);
+  }
+  return width;
+}
+
+void DrawText(RgbImage& sheet, const std::string& text, int left, int top) {
+  for (const char letter : text) {
+    const Glyph& glyph = *FindGlyph(letter);
+    for (int row = 0; row < kGlyphRows; ++row) {
+      for (int column = 0; column < GlyphWidth(glyph); ++column) {
+        if (glyph.rows[row][column] != '#') continue;
+        for (int dy = 0; dy < kHeaderTextScale; ++dy) {
+          for (int dx = 0; dx < kHeaderTextScale; ++dx) {
+            const int x = left + column * kHeaderTextScale + dx;
+            const int y = top + row * kHeaderTextScale + dy;
+            std::uint8_t* to = sheet.rgb.data() + (std::size_t(y) * sheet.width + x) * 3;
+            std::fill(to, to + 3, std::uint8_t{255});
+          }
+        }
+      }
+    }
+    left += (GlyphWidth(glyph) + kLetterSpacing) * kHeaderTextScale;
+  }
+}
+
+// The sheet with a header row above it naming each column, centred over the column; the
+// sheet's own grid (its top gap included) is kept as it is below. Also run on galleries made
+// before the header existed (bench_fit label-gallery), so that the same code labels both.
+RgbImage WithColumnHeader(const RgbImage& sheet) {
+  const int cell = (sheet.width - kGalleryGap) / kGalleryColumns - kGalleryGap;
+  RgbImage out{sheet.width, sheet.height + kHeaderHeight, {}};
+  out.rgb.assign(std::size_t(out.width) * out.height * 3, 128);
+  std::copy(sheet.rgb.begin(), sheet.rgb.end(),
+            out.rgb.begin() + std::ptrdiff_t(std::size_t(kHeaderHeight) * out.width * 3));
+  for (int c = 0; c < kGalleryColumns; ++c) {
+    const int width = TextWidth(kGalleryColumnNames[c]) * kHeaderTextScale;
+    if (width > cell) {
+      std::fprintf(stderr, "bench_fit: \"%s\" is wider than a gallery column (%d px)\n",
+                   kGalleryColumnNames[c], cell);
+      std::exit(2);
+    }
+    const int left = kGalleryGap + c * (cell + kGalleryGap) + (cell - width) / 2;
+    DrawText(out, kGalleryColumnNames[c], left, kGalleryGap);
+  }
+  return out;
+}
 
 std::vector<const Icon*> GalleryIcons(const std::vector<Icon>& icons) {
   std::vector<const Icon*> chosen;
@@ -536,7 +641,7 @@ void WriteGallery(const std::vector<Icon>& icons, const std::string& work,
   for (const Icon* icon : chosen) list << icon->path << '\n';
   for (int r = 0; r < 2; ++r) {
     const int cell = kRecipes[r].size * kGalleryScale;
-    const int columns = 2 + static_cast<int>(std::size(kGalleryPeers));
+    const int columns = kGalleryColumns;
     RgbImage sheet{kGalleryGap + columns * (cell + kGalleryGap),
                    kGalleryGap + static_cast<int>(chosen.size()) * (cell + kGalleryGap), {}};
     sheet.rgb.assign(std::size_t(sheet.width) * sheet.height * 3, 128);
@@ -561,8 +666,23 @@ void WriteGallery(const std::vector<Icon>& icons, const std::string& work,
     bench::WriteRgb(out_dir + "/gallery-" + std::to_string(kRecipes[r].size) + "x" +
                         std::to_string(kRecipes[r].size) + "-" +
                         std::to_string(kRecipes[r].colors) + ".png",
-                    sheet);
+                    WithColumnHeader(sheet));
   }
+}
+
+// Adds the header row to a gallery made before it existed.
+int LabelGallery(const std::string& in, const std::string& out) {
+  RgbImage sheet;
+  if (!bench::ReadRgb(in, sheet)) {
+    std::fprintf(stderr, "bench_fit: cannot read %s as an opaque RGB PNG\n", in.c_str());
+    return 1;
+  }
+  if ((sheet.width - kGalleryGap) % kGalleryColumns != 0) {
+    std::fprintf(stderr, "bench_fit: %s is not %d gallery columns wide\n", in.c_str(),
+                 kGalleryColumns);
+    return 1;
+  }
+  return bench::WriteRgb(out, WithColumnHeader(sheet)) ? 0 : 1;
 }
 
 int Quality(const std::string& palvex, const std::string& list, const std::string& work,
@@ -1142,8 +1262,10 @@ int main(int argc, char* argv[]) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "quality" && argc == 6) return Quality(argv[2], argv[3], argv[4], argv[5]);
   if (mode == "speed" && argc == 6) return Speed(argv[2], argv[3], argv[4], argv[5]);
+  if (mode == "label-gallery" && argc == 4) return LabelGallery(argv[2], argv[3]);
   std::fprintf(stderr,
                "usage: bench_fit quality PALVEX ICON_LIST WORK_DIR OUT_DIR\n"
-               "       bench_fit speed PALVEX ICON_256 ICON_64 WORK_DIR\n");
+               "       bench_fit speed PALVEX ICON_256 ICON_64 WORK_DIR\n"
+               "       bench_fit label-gallery GALLERY_PNG OUT_PNG\n");
   return 2;
 }
