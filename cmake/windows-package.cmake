@@ -1,8 +1,9 @@
 # The Windows ZIP (`cpack -G ZIP` in the build folder): one folder holding palvex.exe, the
-# README, the man page as plain text and the licences, palvex's own and those of what
+# README with the doc/ pages it links to, the man page as plain text and the licences, palvex's own and those of what
 # palvex.exe contains (libpng, zlib, the mingw-w64 runtime).
 install(TARGETS palvex RUNTIME DESTINATION .)
 install(FILES README.md DESTINATION .)
+install(DIRECTORY doc/ DESTINATION doc FILES_MATCHING PATTERN "*.md")
 
 # The man page formatted as for a terminal, without bold or underline.
 find_program(PALVEX_GROFF groff)
