@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <string_view>
-#include <utility>
 
 #include "cli_shared/version_text.h"
 #include "cli_shared/option_scan.h"

@@ -7,21 +7,23 @@
 //
 // quality: ICON_LIST holds PNG paths, one a line; the square RGBA ones of 16, 22, 24 and 32
 // pixels are kept, one per distinct content ("mono" when the path says "symbolic", "drawn" when
-// the file name starts with "drawn-"). For each icon and recipe the reference is the icon
-// flattened on white and resized to the recipe's size with palvex's own functions, written as
-// an RGB PNG; the peers run on that file, palvex's engine on the flattened icon. Peers' outputs
-// are cached in WORK_DIR keyed by the reference's bytes, so a rerun redoes only palvex.
-// Measures: mean OKLab error, luma SSIM and the tail (98th percentile of the per-pixel OKLab
-// error). Writes OUT_DIR/fit-table.md (the summary, also printed), OUT_DIR/fit-raw.tsv and the
-// gallery (gallery-16x16-4.png, gallery-23x23-2.png, gallery.txt).
+// the file name starts with "drawn-"). For each icon and recipe the reference is what the
+// engine quantizes (FitOutcome::reference: the icon flattened on white and resized to the
+// recipe's size, or its plain margin cut away), written as an RGB PNG; the peers run on that
+// file, palvex's engine on the flattened icon. Peers' outputs are cached in WORK_DIR keyed by
+// the reference's bytes, so a rerun redoes only palvex. Measures: mean OKLab error, luma SSIM
+// and the tail (98th percentile of the per-pixel OKLab error). Writes OUT_DIR/fit-table.md (the
+// summary, also printed), OUT_DIR/fit-raw.tsv and the gallery (gallery-16x16-4.png,
+// gallery-23x23-2.png, gallery.txt).
 //
 // speed: palvex and ImageMagick alternately on the same files, medians of per-round ratios.
 //
 // label-gallery: adds the header row naming the columns to a gallery made before it had one.
 //
-// Environment: BENCH_JOBS (default 2) processes or threads at once; BENCH_LIMIT keeps only the
-// first N icons (a quick try); BENCH_REPS (default 21) speed rounds; CONVERT and PNGQUANT the
-// peers' programs (default /usr/bin/convert, /usr/bin/pngquant).
+// Environment: BENCH_JOBS (default 2) processes or threads at once; BENCH_LIMIT keeps N icons
+// spread over the list (a quick try); BENCH_SLOW_EVERY (default 8) the sample of the slow
+// peer; BENCH_REPS (default 21) speed rounds; CONVERT, MOGRIFY and PNGQUANT the peers'
+// programs (default /usr/bin/convert, /usr/bin/mogrify, /usr/bin/pngquant).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -304,9 +306,9 @@ struct Icon {
   RgbImage auto_result;
 };
 
-// The two measures worked out again here from their definitions, to check the engine's: mean
-// OKLab distance x100, and SSIM of Rec. 601 luma over a 7-tap Gaussian window (sigma 1.5)
-// clipped to the image and renormalised.
+// The three measures worked out again here from their definitions, to check the engine's: mean
+// OKLab distance x100, the tail of the same distances (Quantile at kTail), and SSIM of Rec. 601
+// luma over a 7-tap Gaussian window (sigma 1.5) clipped to the image and renormalised.
 void Oklab(double r, double g, double b, double out[3]) {
   auto lin = [](double c) {
     c /= 255;
