@@ -1,7 +1,6 @@
 #include "fit/budget.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 namespace palvex::fit {

@@ -1,7 +1,5 @@
 #include "fit/shrink.h"
 
-#include <cstddef>
-
 #include "fit/crop.h"
 #include "fit/resample.h"
 

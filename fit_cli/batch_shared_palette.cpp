@@ -14,7 +14,6 @@ std::optional<FitRequest> WithBatchSharedPalette(const FitRequest& request,
                                                  const std::vector<BatchTarget>& targets,
                                                  std::string& error) {
   std::vector<RgbImage> flattened;
-  std::vector<BatchTarget> readable;
   for (const BatchTarget& target : targets) {
     FitRequest file_request = request;
     file_request.input_path = target.input_path;

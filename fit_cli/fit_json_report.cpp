@@ -1,7 +1,5 @@
 #include "fit_cli/fit_json_report.h"
 
-#include <cstdio>
-
 #include "cli_shared/version_text.h"
 #include "fit_cli/json_writer.h"
 #include "fit_request/hex_color.h"

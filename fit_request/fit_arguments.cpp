@@ -75,11 +75,9 @@ std::string SettlePalette(const ScannedOptions& given, FitRequest& request) {
   return error;
 }
 
-// Turns the option values into a request; an empty message means success.
-std::string Settle(const ScannedOptions& given, FitRequest& request) {
-  const auto& options = given.values;
-  const std::string format = options[kFormat].value_or("cmd");
-  const std::string dither = options[kDither].value_or("none");
+// --format; an empty message means success.
+std::string SettleFormat(const ScannedOptions& given, FitRequest& request) {
+  const std::string format = given.values[kFormat].value_or("cmd");
   if (format == "cmd") {
     request.format = FitFormat::kCommandFile;
   } else if (format == "hex") {
@@ -91,7 +89,12 @@ std::string Settle(const ScannedOptions& given, FitRequest& request) {
   } else {
     return "--format " + format + " is not one of cmd, hex, dec, png";
   }
+  return {};
+}
 
+// --budget and --size; an empty message means success.
+std::string SettleSizes(const ScannedOptions& given, FitRequest& request) {
+  const auto& options = given.values;
   if (options[kBudget]) {
     const std::string& budget = *options[kBudget];
     const auto value = ParseNumber(budget);
@@ -106,18 +109,23 @@ std::string Settle(const ScannedOptions& given, FitRequest& request) {
     }
     request.options.budget = *value;
   }
-
   if (options[kSize]) {
     const std::string& size = *options[kSize];
     const auto value = ParseSize(size);
     if (!value) return "--size " + size + " is not WxH, e.g. 16x16";
     if (value->width < 1 || value->height < 1) return "--size " + size + " has no pixels";
-    if (value->width > 255 || value->height > 255) {
-      return "--size " + size + " is larger than IM0 allows (255x255)";
+    if (value->width > im0::kMaxSide || value->height > im0::kMaxSide) {
+      const std::string side = std::to_string(im0::kMaxSide);
+      return "--size " + size + " is larger than IM0 allows (" + side + "x" + side + ")";
     }
     request.options.size = *value;
   }
+  return {};
+}
 
+// --colors, --background and --dither; an empty message means success.
+std::string SettleColors(const ScannedOptions& given, FitRequest& request) {
+  const auto& options = given.values;
   if (options[kColors]) {
     const std::string& colors = *options[kColors];
     const auto value = ParseNumber(colors);
@@ -125,7 +133,6 @@ std::string Settle(const ScannedOptions& given, FitRequest& request) {
     if (*value < 1 || *value > 256) return "--colors " + colors + " is not between 1 and 256";
     request.options.colors = static_cast<int>(*value);
   }
-
   if (options[kBackground]) {
     const std::string& background = *options[kBackground];
     const auto value = ParseBackground(background);
@@ -135,7 +142,7 @@ std::string Settle(const ScannedOptions& given, FitRequest& request) {
     }
     request.background = *value;
   }
-
+  const std::string dither = options[kDither].value_or("none");
   if (dither == "none") {
     request.options.dither = fit::Dither::kNone;
   } else if (dither == "diffusion") {
@@ -143,19 +150,24 @@ std::string Settle(const ScannedOptions& given, FitRequest& request) {
   } else {
     return "--dither " + dither + " is not one of none, diffusion";
   }
+  return {};
+}
 
-  if (options[kJobs]) {
-    const std::string& jobs = *options[kJobs];
-    const auto value = ParseNumber(jobs);
-    if (!value) return "--jobs " + jobs + " is not a whole number";
-    if (*value < 1 || *value > kMaxJobs) {
-      return "--jobs " + jobs + " is not between 1 and " + std::to_string(kMaxJobs);
-    }
-    request.jobs = static_cast<int>(*value);
+// --jobs; an empty message means success.
+std::string SettleJobs(const ScannedOptions& given, FitRequest& request) {
+  if (!given.values[kJobs]) return {};
+  const std::string& jobs = *given.values[kJobs];
+  const auto value = ParseNumber(jobs);
+  if (!value) return "--jobs " + jobs + " is not a whole number";
+  if (*value < 1 || *value > kMaxJobs) {
+    return "--jobs " + jobs + " is not between 1 and " + std::to_string(kMaxJobs);
   }
+  request.jobs = static_cast<int>(*value);
+  return {};
+}
 
-  if (std::string problem = SettlePalette(given, request); !problem.empty()) return problem;
-
+// The input files; an empty message means success.
+std::string SettleInputs(const ScannedOptions& given, FitRequest& request) {
   if (!given.input || given.input->empty()) return "Input file is not specified";
   bool standard_input = false;
   for (const std::string& input : given.inputs) {
@@ -167,6 +179,13 @@ std::string Settle(const ScannedOptions& given, FitRequest& request) {
     request.input_paths.push_back(DecodeBytes(input));
   }
   request.input_path = request.input_paths.front();
+  return {};
+}
+
+// -o, --preview and --json, after the format (which names the default output) and the inputs;
+// an empty message means success.
+std::string SettleOutputs(const ScannedOptions& given, FitRequest& request) {
+  const auto& options = given.values;
   const std::string output =
       options[kOutput].value_or(request.format == FitFormat::kPng ? "a.png" : "a.txt");
   request.output_path = DecodeBytes(output);
@@ -189,6 +208,17 @@ std::string Settle(const ScannedOptions& given, FitRequest& request) {
     if (json == options[kPreview]) return same_place("--preview", "--json", json);
     request.json_path = DecodeBytes(json);
   }
+  return {};
+}
+
+// Turns the option values into a request; an empty message means success.
+std::string Settle(const ScannedOptions& given, FitRequest& request) {
+  // In this order: of several problems on one line, the earliest step's is the one reported.
+  for (const auto step : {SettleFormat, SettleSizes, SettleColors, SettleJobs, SettlePalette,
+                          SettleInputs, SettleOutputs}) {
+    if (std::string problem = step(given, request); !problem.empty()) return problem;
+  }
+  const auto& options = given.values;
   request.show = options[kShow].has_value();
   request.quiet = options[kQuiet].has_value();
   request.recursive = options[kRecursive].has_value();

@@ -1,7 +1,5 @@
 #include "fit_request/fit_png_source.h"
 
-#include <cstdio>
-
 #include "fit_request/fit_report.h"
 #include "fit_request/hex_color.h"
 #include "im0/layout.h"

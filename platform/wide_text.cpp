@@ -86,10 +86,6 @@ std::wstring DecodeBytes(std::string_view bytes) {
   return text;
 }
 
-void AppendEncoded(std::string& out, wchar_t character) {
-  AppendCodePoint(out, static_cast<std::uint32_t>(character));
-}
-
 std::string EncodeBytes(std::wstring_view text) {
   std::string bytes;
   bytes.reserve(text.size());

@@ -14,8 +14,4 @@ namespace palvex::platform {
 std::wstring DecodeBytes(std::string_view bytes);
 std::string EncodeBytes(std::wstring_view text);
 
-// Appends the bytes of one wchar_t to out (see EncodeBytes); half a surrogate pair is taken
-// alone.
-void AppendEncoded(std::string& out, wchar_t character);
-
 }  // namespace palvex::platform

@@ -3,8 +3,6 @@
 // that ReadPng would build from it.
 #include "png/read_png_rgba.h"
 
-#include <optional>
-
 #include "im0/layout.h"
 #include "platform/console.h"
 #include "png/png_decoder.h"

@@ -12,7 +12,6 @@
 
 #include "fit/fit_image.h"
 #include "fit/fixed_palette.h"
-#include "fit/make_indexed.h"
 #include "image/expand_indexed.h"
 #include "fit/oklab.h"
 #include "fit/shared_palette.h"

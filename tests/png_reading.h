@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "convert_cli/image_converter.h"
+#include "png/read_png_rgba.h"
 #include "test_support.h"
 
 namespace palvex::test {
@@ -34,6 +36,27 @@ inline PngReadOutcome ReadPngWith(ImageConverter& converter, const std::string& 
 inline PngReadOutcome ReadPngFile(const std::string& path) {
   ImageConverter converter;
   return ReadPngWith(converter, path);
+}
+
+// What one ReadPngRgba call (fit's reader) leaves behind: its result, palvex's own error lines
+// and the source.
+struct RgbaRead {
+  bool ok = false;
+  std::string err;
+  PngSource source;
+};
+
+inline RgbaRead ReadRgba(const std::string& path) {
+  RgbaRead read;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return read;
+  ConsoleCapture console;
+  testing::internal::CaptureStderr();  // libpng's own lines
+  read.ok = ReadPngRgba(file, Wide(path).c_str(), read.source);
+  testing::internal::GetCapturedStderr();
+  std::fclose(file);
+  read.err = console.Err();
+  return read;
 }
 
 }  // namespace palvex::test

@@ -2,13 +2,16 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert_cli/image_converter.h"
+#include "image/working_image.h"
 #include "indexed_image_fixture.h"
 #include "png_reading.h"
 #include "test_support.h"
@@ -449,6 +452,307 @@ TEST(ReadPng, EachReadStartsFromAFreshRecord) {
       EXPECT_EQ(again.image, fresh.image);
     }
   }
+}
+
+
+// ---- fit's reader, ReadPngRgba: any PNG, widened to RGBA, reduced while read when large ----
+
+// A palette PNG with a tRNS chunk (which the shared fixture writer lacks).
+void WritePaletteWithAlpha(const std::string& path, std::uint32_t width, std::uint32_t height,
+                           const std::vector<png_byte>& indices,
+                           const std::vector<png_color>& palette,
+                           const std::vector<png_byte>& alphas) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_bytep> rows;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    rows.push_back(const_cast<png_bytep>(indices.data()) + y * width);
+  }
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  } else {
+    ADD_FAILURE() << "libpng could not write " << path;
+  }
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+// The PNG with its PLTE cut to the first `entries` colours (and the chunk's CRC made good):
+// libpng refuses to write an index beyond the PLTE into an interlaced file.
+std::string WithPlteCut(std::string png, std::uint32_t entries) {
+  const std::size_t type = png.find("PLTE");
+  const auto length = [&png](std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value = value << 8 | static_cast<std::uint8_t>(png[at + i]);
+    return value;
+  };
+  const auto bytes = [](std::uint32_t value) {
+    std::string text(4, '\0');
+    for (int i = 0; i < 4; ++i) text[i] = static_cast<char>(value >> (24 - 8 * i));
+    return text;
+  };
+  const std::string body = "PLTE" + png.substr(type + 4, entries * 3);
+  const auto crc = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+  png.replace(type - 4, 12 + length(type - 4), bytes(entries * 3) + body + bytes(crc));
+  return png;
+}
+
+// Every RGB and palette file: the RGB of each pixel is its colour as ReadPng reads it, and
+// the indexed image is ReadPng's, field for field (what makes a lossless fit byte-exact).
+TEST(ReadPngRgba, RgbAndPaletteFilesMatchReadPngExactly) {
+  const char* names[] = {"basn2c08.png", "basn2c16.png", "basi2c08.png", "basi2c16.png",
+                         "basn3p01.png", "basn3p02.png", "basn3p04.png", "basn3p08.png",
+                         "basi3p01.png", "basi3p04.png", "basi3p08.png", "s09n3p02.png",
+                         "tbrn2c08.png", "tbbn3p08.png", "tp1n3p08.png", "z09n2c08.png"};
+  for (const char* name : names) {
+    const std::string path = DataFile(std::string("pngsuite/") + name);
+    ImageConverter converter;
+    ConsoleCapture console;
+    ASSERT_TRUE(converter.ReadPng(Wide(path).c_str())) << name;
+    const IndexedImage& expected = converter.image();
+    const RgbaRead read = ReadRgba(path);
+    ASSERT_TRUE(read.ok) << name << ": " << read.err;
+    const PngSource& source = read.source;
+    ASSERT_TRUE(source.indexed_available) << name;
+    const IndexedImage& indexed = source.indexed;
+    EXPECT_EQ(indexed.color_type, expected.color_type) << name;
+    EXPECT_EQ(indexed.width, expected.width) << name;
+    EXPECT_EQ(indexed.height, expected.height) << name;
+    EXPECT_EQ(indexed.pixel_num, expected.pixel_num) << name;
+    EXPECT_EQ(indexed.color_num, expected.color_num) << name;
+    EXPECT_EQ(indexed.bit_num, expected.bit_num) << name;
+    EXPECT_EQ(indexed.palette, expected.palette) << name;
+    EXPECT_EQ(indexed.pixels, expected.pixels) << name;
+    EXPECT_EQ(indexed.used, expected.used) << name;
+    ASSERT_EQ(source.pixels.width, expected.width) << name;
+    ASSERT_EQ(source.pixels.rgba.size(), std::size_t(expected.pixel_num) * 4) << name;
+    for (std::int32_t i = 0; i < expected.pixel_num; ++i) {
+      const std::int32_t color = expected.palette[expected.pixels[i]];
+      const std::uint8_t* p = source.pixels.rgba.data() + std::size_t(i) * 4;
+      ASSERT_EQ((p[0] << 16) | (p[1] << 8) | p[2], color) << name << " pixel " << i;
+    }
+  }
+}
+
+// Grey, grey with alpha and RGBA, 1 to 16 bits, and tRNS of each kind, against values worked
+// out by hand.
+TEST(ReadPngRgba, EveryColorTypeAndDepthWidensToRgba) {
+  struct Case {
+    const char* what;
+    PngFixture png;
+    std::vector<std::uint8_t> rgba;
+  };
+  const auto fixture = [](int color_type, int depth, std::vector<std::uint32_t> samples,
+                          std::uint32_t width, bool interlaced = false) {
+    PngFixture png;
+    png.width = width;
+    png.height = 1;
+    png.color_type = color_type;
+    png.bit_depth = depth;
+    png.interlaced = interlaced;
+    png.samples = std::move(samples);
+    return png;
+  };
+  const std::vector<Case> cases = {
+      {"grey 1-bit", fixture(PNG_COLOR_TYPE_GRAY, 1, {0, 1}, 2),
+       {0, 0, 0, 255, 255, 255, 255, 255}},
+      {"grey 2-bit", fixture(PNG_COLOR_TYPE_GRAY, 2, {1, 2}, 2),
+       {85, 85, 85, 255, 170, 170, 170, 255}},
+      {"grey 4-bit", fixture(PNG_COLOR_TYPE_GRAY, 4, {1, 15}, 2),
+       {17, 17, 17, 255, 255, 255, 255, 255}},
+      {"grey 8-bit interlaced", fixture(PNG_COLOR_TYPE_GRAY, 8, {7, 200}, 2, true),
+       {7, 7, 7, 255, 200, 200, 200, 255}},
+      {"grey 16-bit", fixture(PNG_COLOR_TYPE_GRAY, 16, {0x12FF, 0xAB00}, 2),
+       {0x12, 0x12, 0x12, 255, 0xAB, 0xAB, 0xAB, 255}},
+      {"grey+alpha 8-bit", fixture(PNG_COLOR_TYPE_GRAY_ALPHA, 8, {10, 0, 20, 128}, 2),
+       {10, 10, 10, 0, 20, 20, 20, 128}},
+      {"grey+alpha 16-bit", fixture(PNG_COLOR_TYPE_GRAY_ALPHA, 16, {0x3400, 0x80FF}, 1),
+       {0x34, 0x34, 0x34, 0x80}},
+      {"RGB 16-bit", fixture(PNG_COLOR_TYPE_RGB, 16, {0x0102, 0x0304, 0xFFFF}, 1),
+       {1, 3, 255, 255}},
+      {"RGBA 8-bit", fixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4}, 1), {1, 2, 3, 4}},
+      {"RGBA 16-bit interlaced",
+       fixture(PNG_COLOR_TYPE_RGB_ALPHA, 16, {0x1000, 0x2000, 0x3000, 0x4000}, 1, true),
+       {0x10, 0x20, 0x30, 0x40}},
+  };
+  TempDir work;
+  for (const Case& c : cases) {
+    WritePngFixture(work.File("in.png"), c.png);
+    const RgbaRead read = ReadRgba(work.File("in.png"));
+    ASSERT_TRUE(read.ok) << c.what << ": " << read.err;
+    EXPECT_EQ(read.source.pixels.rgba, c.rgba) << c.what;
+    EXPECT_EQ(read.source.color_type, c.png.color_type) << c.what;
+    EXPECT_EQ(read.source.bit_depth, c.png.bit_depth) << c.what;
+    EXPECT_EQ(read.source.interlaced, c.png.interlaced) << c.what;
+    bool transparent = false;
+    for (std::size_t i = 3; i < c.rgba.size(); i += 4) transparent |= c.rgba[i] != 255;
+    EXPECT_EQ(read.source.transparent, transparent) << c.what;
+    EXPECT_EQ(read.source.indexed_available, c.png.color_type == PNG_COLOR_TYPE_RGB) << c.what;
+  }
+
+  // tRNS: a palette's alphas (entries beyond the chunk opaque), and grey's and RGB's one
+  // transparent colour (PngSuite: tbbn0g04 and tbrn2c08 mark one colour transparent).
+  WritePaletteWithAlpha(work.File("trns.png"), 3, 1, {2, 0, 1},
+                        {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}}, {0, 100});
+  const RgbaRead palette = ReadRgba(work.File("trns.png"));
+  ASSERT_TRUE(palette.ok) << palette.err;
+  EXPECT_EQ(palette.source.pixels.rgba,
+            (std::vector<std::uint8_t>{70, 80, 90, 255, 10, 20, 30, 0, 40, 50, 60, 100}));
+  EXPECT_TRUE(palette.source.transparent);
+  for (const char* name : {"tbbn0g04.png", "tbrn2c08.png", "tbbn2c16.png"}) {
+    const RgbaRead read = ReadRgba(DataFile(std::string("pngsuite/") + name));
+    ASSERT_TRUE(read.ok) << name << ": " << read.err;
+    EXPECT_TRUE(read.source.transparent) << name;
+  }
+}
+
+TEST(ReadPngRgba, RefusesWhatReadPngRefuses) {
+  TempDir work;
+  PngFixture beyond;
+  beyond.width = 2;
+  beyond.height = 1;
+  beyond.color_type = PNG_COLOR_TYPE_PALETTE;
+  beyond.bit_depth = 2;
+  beyond.samples = {0, 3};
+  beyond.palette = {0x000000, 0xFFFFFF};
+  WritePngFixture(work.File("beyond.png"), beyond);
+  const RgbaRead read = ReadRgba(work.File("beyond.png"));
+  EXPECT_FALSE(read.ok);
+  EXPECT_EQ(read.err, "Error... Pixel index 3 is beyond the 2 colors of the palette\n");
+  EXPECT_TRUE(read.source.pixels.rgba.empty());
+
+  // Damage after such an index is reported as damage (by libpng), not as the index.
+  const RgbaRead damaged =
+      ReadRgba(DataFile("regressions/png/palette-index-beyond-plte-without-iend.png"));
+  EXPECT_FALSE(damaged.ok);
+  EXPECT_EQ(damaged.err, "");
+
+  WriteFile(work.File("text.png"), "not a PNG at all");
+  const RgbaRead text = ReadRgba(work.File("text.png"));
+  EXPECT_FALSE(text.ok);
+  EXPECT_EQ(text.err, "Error... File " + work.File("text.png") + " not PNG\n");
+}
+
+// A file wider than the working size, of each kind, plain and interlaced, reads as the area
+// average of its pixels, and keeps its own sides for the report.
+TEST(ReadPngRgba, LargerFilesAreReducedAsTheirRowsAreRead) {
+  constexpr std::uint32_t kWidth = 1100, kHeight = 40;
+  struct Case {
+    const char* what;
+    PngFixture png;
+    RgbaImage pixels;  // what the file holds, widened to 8-bit RGBA
+  };
+  const auto make = [&](const char* what, int color_type, int depth, bool interlaced) {
+    Case c{what, {}, NoisyRgba(kWidth, kHeight, 7)};
+    c.png.width = kWidth;
+    c.png.height = kHeight;
+    c.png.color_type = color_type;
+    c.png.bit_depth = depth;
+    c.png.interlaced = interlaced;
+    for (std::size_t i = 0; i < c.pixels.rgba.size(); i += 4) {
+      std::uint8_t* p = c.pixels.rgba.data() + i;
+      if (color_type == PNG_COLOR_TYPE_GRAY) {  // 1-bit: black or white
+        const std::uint8_t v = p[1] < 128 ? 0 : 255;
+        p[0] = p[1] = p[2] = v;
+        p[3] = 255;
+        c.png.samples.push_back(v & 1);
+      } else if (color_type == PNG_COLOR_TYPE_PALETTE) {  // four entries, opaque
+        const std::uint32_t index = p[1] >> 6;
+        p[0] = static_cast<std::uint8_t>(index * 80);
+        p[1] = 10;
+        p[2] = static_cast<std::uint8_t>(255 - index * 80);
+        p[3] = 255;
+        c.png.samples.push_back(index);
+      } else {
+        const int channels = color_type == PNG_COLOR_TYPE_RGB ? 3 : 4;
+        if (channels == 3) p[3] = 255;
+        for (int k = 0; k < channels; ++k) {
+          c.png.samples.push_back(depth == 16 ? p[k] * 257u : p[k]);
+        }
+      }
+    }
+    if (color_type == PNG_COLOR_TYPE_PALETTE) {
+      for (std::uint32_t i = 0; i < 4; ++i) {
+        c.png.palette.push_back((i * 80) << 16 | 10 << 8 | (255 - i * 80));
+      }
+    }
+    return c;
+  };
+  const Case cases[] = {
+      make("RGBA 8-bit", PNG_COLOR_TYPE_RGB_ALPHA, 8, false),
+      make("RGBA 8-bit interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true),
+      make("RGB 16-bit interlaced", PNG_COLOR_TYPE_RGB, 16, true),
+      make("grey 1-bit interlaced", PNG_COLOR_TYPE_GRAY, 1, true),
+      make("palette 2-bit interlaced", PNG_COLOR_TYPE_PALETTE, 2, true),
+  };
+  TempDir work;
+  const Extent working = WorkingSize({kWidth, kHeight});
+  for (const Case& c : cases) {
+    WritePngFixture(work.File("large.png"), c.png);
+    const RgbaRead read = ReadRgba(work.File("large.png"));
+    ASSERT_TRUE(read.ok) << c.what << ": " << read.err;
+    const PngSource& source = read.source;
+    EXPECT_EQ(source.width, std::int32_t(kWidth)) << c.what;
+    EXPECT_EQ(source.height, std::int32_t(kHeight)) << c.what;
+    EXPECT_EQ(source.interlaced, c.png.interlaced) << c.what;
+    EXPECT_FALSE(source.indexed_available) << c.what;
+    ASSERT_EQ(source.pixels.width, working.width) << c.what;
+    ASSERT_EQ(source.pixels.height, working.height) << c.what;
+    EXPECT_TRUE(source.pixels.rgba == AreaAverage(c.pixels, working).rgba) << c.what;
+    EXPECT_EQ(source.transparent, c.png.color_type == PNG_COLOR_TYPE_RGB_ALPHA) << c.what;
+  }
+
+  // A palette's tRNS counts too.
+  std::vector<png_byte> indices(std::size_t(kWidth) * kHeight);
+  RgbaImage pixels{kWidth, kHeight, std::vector<std::uint8_t>(indices.size() * 4)};
+  const std::uint8_t lookup[3][4] = {{10, 20, 30, 0}, {40, 50, 60, 100}, {70, 80, 90, 255}};
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    indices[i] = static_cast<png_byte>(i * 7 % 13 % 3);
+    std::copy_n(lookup[indices[i]], 4, pixels.rgba.data() + i * 4);
+  }
+  WritePaletteWithAlpha(work.File("trns.png"), kWidth, kHeight, indices,
+                        {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}}, {0, 100});
+  const RgbaRead trns = ReadRgba(work.File("trns.png"));
+  ASSERT_TRUE(trns.ok) << trns.err;
+  EXPECT_TRUE(trns.source.pixels.rgba == AreaAverage(pixels, working).rgba);
+  EXPECT_TRUE(trns.source.transparent);
+}
+
+// The index refused is the first beyond the PLTE in the order of the image, as ReadPng has it,
+// also when an interlaced file's passes bring a later one first.
+TEST(ReadPngRgba, TheFirstIndexBeyondThePaletteIsRefusedAsReadPngRefusesIt) {
+  PngFixture png;
+  png.width = 1100;
+  png.height = 8;
+  png.color_type = PNG_COLOR_TYPE_PALETTE;
+  png.bit_depth = 2;
+  png.interlaced = true;
+  png.palette = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00};
+  png.samples.assign(std::size_t(png.width) * png.height, 0);
+  png.samples[1] = 3;          // row 0, column 1: the sixth pass
+  png.samples[4 * 1100] = 2;   // row 4, column 0: the third pass
+  TempDir work;
+  WritePngFixture(work.File("beyond.png"), png);
+  WriteFile(work.File("beyond.png"), WithPlteCut(ReadFile(work.File("beyond.png")), 2));
+  const std::string expected = "Error... Pixel index 3 is beyond the 2 colors of the palette\n";
+  const RgbaRead read = ReadRgba(work.File("beyond.png"));
+  EXPECT_FALSE(read.ok);
+  EXPECT_EQ(read.err, expected);
+  ImageConverter converter;
+  ConsoleCapture console;
+  testing::internal::CaptureStderr();  // libpng's own warning
+  EXPECT_FALSE(converter.ReadPng(Wide(work.File("beyond.png")).c_str()));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(console.Err(), expected);
 }
 
 }  // namespace

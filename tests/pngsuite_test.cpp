@@ -18,7 +18,6 @@
 
 #include "convert_cli/image_converter.h"
 #include "im0/layout.h"
-#include "image/image_limits.h"
 #include "indexed_image_fixture.h"
 #include "png_reading.h"
 #include "test_support.h"

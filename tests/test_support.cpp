@@ -13,6 +13,7 @@
 extern char** environ;
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -238,6 +239,54 @@ void WritePngFixture(const std::string& path, const PngFixture& fixture) {
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
   std::fclose(file);
+}
+
+RgbaImage NoisyRgba(std::int32_t width, std::int32_t height, std::uint32_t seed) {
+  RgbaImage image{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
+  for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+    seed = seed * 1664525u + 1013904223u;
+    const std::size_t pixel = i / 4;
+    image.rgba[i] = static_cast<std::uint8_t>(pixel % width * 255 / width);
+    image.rgba[i + 1] = static_cast<std::uint8_t>(seed >> 24);
+    image.rgba[i + 2] = static_cast<std::uint8_t>(pixel / width * 255 / height);
+    const std::uint8_t alpha = static_cast<std::uint8_t>(seed >> 16);
+    image.rgba[i + 3] = alpha < 64 ? 0 : alpha > 160 ? 255 : alpha;
+  }
+  return image;
+}
+
+RgbaImage AreaAverage(const RgbaImage& source, Extent working) {
+  const auto overlap = [](std::int64_t a, std::int64_t a_end, std::int64_t b, std::int64_t b_end) {
+    return std::max<std::int64_t>(0, std::min(a_end, b_end) - std::max(a, b));
+  };
+  const std::int64_t sw = source.width, sh = source.height, ww = working.width,
+                     wh = working.height;
+  RgbaImage out{working.width, working.height,
+                std::vector<std::uint8_t>(std::size_t(ww) * wh * 4)};
+  for (std::int64_t j = 0; j < wh; ++j) {
+    for (std::int64_t i = 0; i < ww; ++i) {
+      std::uint64_t sums[4] = {0, 0, 0, 0};
+      for (std::int64_t y = j * sh / wh; y < std::min(sh, (j + 1) * sh / wh + 1); ++y) {
+        const std::int64_t down = overlap(y * wh, (y + 1) * wh, j * sh, (j + 1) * sh);
+        for (std::int64_t x = i * sw / ww; x < std::min(sw, (i + 1) * sw / ww + 1); ++x) {
+          const std::uint64_t weight =
+              down * overlap(x * ww, (x + 1) * ww, i * sw, (i + 1) * sw);
+          const std::uint8_t* p = source.rgba.data() + (y * sw + x) * 4;
+          for (int c = 0; c < 3; ++c) sums[c] += weight * p[3] * p[c];
+          sums[3] += weight * p[3];
+        }
+      }
+      const std::uint64_t area = std::uint64_t(sw) * sh;
+      std::uint8_t* q = out.rgba.data() + (j * ww + i) * 4;
+      std::uint64_t alpha = (sums[3] + area / 2) / area;
+      if (sums[3] < 255 * area) alpha = std::min<std::uint64_t>(alpha, 254);
+      q[3] = static_cast<std::uint8_t>(alpha);
+      for (int c = 0; c < 3 && sums[3] != 0; ++c) {
+        q[c] = static_cast<std::uint8_t>((sums[c] + sums[3] / 2) / sums[3]);
+      }
+    }
+  }
+  return out;
 }
 
 namespace {

@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "image/extent.h"
+#include "image/rgba_image.h"
+
 // Whether this build runs under AddressSanitizer, which makes large allocations and every
 // memory access slower: time bounds in tests allow for it.
 #if defined(__SANITIZE_ADDRESS__)
@@ -119,5 +122,15 @@ struct ProcessResult {
 ProcessResult RunPalvex(const std::vector<std::string>& arguments, const std::string& directory,
                         const std::string& program_name = "",
                         const std::string& stdin_path = "/dev/null");
+
+// An RGBA picture of gradients under noise, alpha from 0 to 255 with runs of each end.
+RgbaImage NoisyRgba(std::int32_t width, std::int32_t height, std::uint32_t seed);
+
+// The working image worked out on its own, pixel by pixel: each working pixel from the area
+// it shares with each source pixel, on a scale where source pixel x spans [x * w, (x + 1) * w)
+// and working pixel j spans [j * W, (j + 1) * W) (w, W: working and source widths; the same
+// down). Rounded as WorkingImageBuilder promises: alpha to nearest but below 255 when any
+// source alpha is, colour to nearest of the alpha-weighted mean.
+RgbaImage AreaAverage(const RgbaImage& source, Extent working);
 
 }  // namespace palvex::test

@@ -7,21 +7,23 @@
 //
 // quality: ICON_LIST holds PNG paths, one a line; the square RGBA ones of 16, 22, 24 and 32
 // pixels are kept, one per distinct content ("mono" when the path says "symbolic", "drawn" when
-// the file name starts with "drawn-"). For each icon and recipe the reference is the icon
-// flattened on white and resized to the recipe's size with palvex's own functions, written as
-// an RGB PNG; the peers run on that file, palvex's engine on the flattened icon. Peers' outputs
-// are cached in WORK_DIR keyed by the reference's bytes, so a rerun redoes only palvex.
-// Measures: mean OKLab error, luma SSIM and the tail (98th percentile of the per-pixel OKLab
-// error). Writes OUT_DIR/fit-table.md (the summary, also printed), OUT_DIR/fit-raw.tsv and the
-// gallery (gallery-16x16-4.png, gallery-23x23-2.png, gallery.txt).
+// the file name starts with "drawn-"). For each icon and recipe the reference is what the
+// engine quantizes (FitOutcome::reference: the icon flattened on white and resized to the
+// recipe's size, or its plain margin cut away), written as an RGB PNG; the peers run on that
+// file, palvex's engine on the flattened icon. Peers' outputs are cached in WORK_DIR keyed by
+// the reference's bytes, so a rerun redoes only palvex. Measures: mean OKLab error, luma SSIM
+// and the tail (98th percentile of the per-pixel OKLab error). Writes OUT_DIR/fit-table.md (the
+// summary, also printed), OUT_DIR/fit-raw.tsv and the gallery (gallery-16x16-4.png,
+// gallery-23x23-2.png, gallery.txt).
 //
 // speed: palvex and ImageMagick alternately on the same files, medians of per-round ratios.
 //
 // label-gallery: adds the header row naming the columns to a gallery made before it had one.
 //
-// Environment: BENCH_JOBS (default 2) processes or threads at once; BENCH_LIMIT keeps only the
-// first N icons (a quick try); BENCH_REPS (default 21) speed rounds; CONVERT and PNGQUANT the
-// peers' programs (default /usr/bin/convert, /usr/bin/pngquant).
+// Environment: BENCH_JOBS (default 2) processes or threads at once; BENCH_LIMIT keeps N icons
+// spread over the list (a quick try); BENCH_SLOW_EVERY (default 8) the sample of the slow
+// peer; BENCH_REPS (default 21) speed rounds; CONVERT, MOGRIFY and PNGQUANT the peers'
+// programs (default /usr/bin/convert, /usr/bin/mogrify, /usr/bin/pngquant).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -30,6 +32,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -303,9 +306,9 @@ struct Icon {
   RgbImage auto_result;
 };
 
-// The two measures worked out again here from their definitions, to check the engine's: mean
-// OKLab distance x100, and SSIM of Rec. 601 luma over a 7-tap Gaussian window (sigma 1.5)
-// clipped to the image and renormalised.
+// The three measures worked out again here from their definitions, to check the engine's: mean
+// OKLab distance x100, the tail of the same distances (Quantile at kTail), and SSIM of Rec. 601
+// luma over a 7-tap Gaussian window (sigma 1.5) clipped to the image and renormalised.
 void Oklab(double r, double g, double b, double out[3]) {
   auto lin = [](double c) {
     c /= 255;
@@ -685,40 +688,33 @@ int LabelGallery(const std::string& in, const std::string& out) {
   return bench::WriteRgb(out, WithColumnHeader(sheet)) ? 0 : 1;
 }
 
-int Quality(const std::string& palvex, const std::string& list, const std::string& work,
-            const std::string& out_dir) {
-  const int jobs = EnvInt("BENCH_JOBS", 2);
-  const std::string convert = EnvString("CONVERT", "/usr/bin/convert");
-  const std::string pngquant = EnvString("PNGQUANT", "/usr/bin/pngquant");
-  const std::string mogrify = EnvString("MOGRIFY", "/usr/bin/mogrify");
-  for (const char* sub : {"/ref", "/cache", "/tmp", "/bin"}) mkdir((work + sub).c_str(), 0755);
+// ---- The quality run's steps -----------------------------------------------------------------
 
-  std::vector<Icon> icons = GatherIcons(list, EnvInt("BENCH_LIMIT", 1 << 30));
-  Progress(std::to_string(icons.size()) + " distinct icons; fitting");
-
-  // Palvex's engine, in this process, on worker threads.
-  {
-    std::vector<RgbaImage> pixels(icons.size());
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < jobs; ++t) {
-      workers.emplace_back([&] {
-        for (std::size_t i; (i = next++) < icons.size();) {
-          if (!bench::ReadRgba(icons[i].path, pixels[i])) {
-            icons[i].fit_error = "unreadable";
-            continue;
-          }
-          FitIcon(icons[i], pixels[i], work, i);
-          pixels[i] = RgbaImage{};
+// Palvex's engine on every icon, in this process, on `jobs` worker threads.
+void FitIcons(std::vector<Icon>& icons, const std::string& work, int jobs) {
+  std::vector<RgbaImage> pixels(icons.size());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < jobs; ++t) {
+    workers.emplace_back([&] {
+      for (std::size_t i; (i = next++) < icons.size();) {
+        if (!bench::ReadRgba(icons[i].path, pixels[i])) {
+          icons[i].fit_error = "unreadable";
+          continue;
         }
-      });
-    }
-    for (std::thread& worker : workers) worker.join();
+        FitIcon(icons[i], pixels[i], work, i);
+        pixels[i] = RgbaImage{};
+      }
+    });
   }
+  for (std::thread& worker : workers) worker.join();
+}
 
-  // The peers, on the reference files, cached by the reference's bytes. ImageMagick's mogrify
-  // and pngquant each take a batch of files a process, so that starting them does not dominate;
-  // a sample is checked against one convert run a file below.
+// The peers, on the reference files, cached by the reference's bytes. ImageMagick's mogrify
+// and pngquant each take a batch of files a process, so that starting them does not dominate;
+// CheckBatchesOnASample compares a sample with one convert run a file.
+void RunPeers(const std::vector<Icon>& icons, const std::string& work, const std::string& mogrify,
+              const std::string& pngquant, int jobs) {
   std::vector<Job> peer_jobs;
   for (int r = 0; r < 2; ++r) {
     for (int p = 0; p < kPeerCount; ++p) {
@@ -761,10 +757,18 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
   }
   Progress(std::to_string(peer_jobs.size()) + " peer batches to run (the rest cached)");
   RunJobs(peer_jobs, jobs);
-
   Progress("peers done");
-  // The batches must give what one `convert ref.png OPTIONS out.png` (or one pngquant run) gives.
-  int sample_same = 0, sample_runs = 0;
+}
+
+// Of a sample of references, how many one run a file gave as the batch did.
+struct SampleCheck {
+  int same = 0, runs = 0;
+};
+
+// The batches must give what one `convert ref.png OPTIONS out.png` (or one pngquant run) gives.
+SampleCheck CheckBatchesOnASample(const std::vector<Icon>& icons, const std::string& work,
+                                  const std::string& convert, const std::string& pngquant) {
+  SampleCheck sample;
   for (int r = 0; r < 2; ++r) {
     for (int p = 0; p < kPeerCount; ++p) {
       if (!Applies(p, kRecipes[r])) continue;
@@ -783,19 +787,32 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
         else args.insert(args.end(), {"--force", "--output", out, "--", per.ref_path});
         Run(args);
         RgbImage single, batched;
-        ++sample_runs;
+        ++sample.runs;
         const bool made = bench::ReadRgb(out, single);
         const bool cached = bench::ReadRgb(work + "/cache/" + id + "/" + per.ref_hash + ".png", batched);
-        sample_same += made == cached && (!made || single.rgb == batched.rgb);
+        sample.same += made == cached && (!made || single.rgb == batched.rgb);
       }
     }
   }
+  return sample;
+}
 
-  // The palvex program, when it has `fit`: its PNG must hold the engine's very pixels.
-  const bool program_fits = !icons.empty() && ProgramFits(palvex, icons[0].path, work);
+// What the palvex program gave against the engine's own results.
+struct ProgramCheck {
+  bool fits = false;  // the program has a working `fit`; else none of the rest ran
+  std::size_t runs = 0;
+  int same = 0, differs = 0, failed = 0;
+  std::vector<std::string> examples;  // the first few that differed or failed
+};
+
+// The palvex program, when it has `fit`: its PNG must hold the engine's very pixels.
+ProgramCheck CheckProgram(const std::string& palvex, const std::vector<Icon>& icons,
+                          const std::string& work, int jobs) {
+  ProgramCheck check;
+  check.fits = !icons.empty() && ProgramFits(palvex, icons[0].path, work);
   std::vector<Job> program_jobs;
   std::vector<std::pair<std::size_t, int>> program_of;  // icon, recipe (2: auto)
-  if (program_fits) {
+  if (check.fits) {
     for (std::size_t i = 0; i < icons.size(); ++i) {
       for (int r = 0; r < 3; ++r) {
         if (r < 2 && (!icons[i].recipes[r].applies || !icons[i].recipes[r].tools[kPalvex].ok)) continue;
@@ -816,28 +833,34 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
     Progress(std::to_string(program_jobs.size()) + " runs of palvex fit");
     RunJobs(program_jobs, jobs);
   }
-  int program_same = 0, program_differs = 0, program_failed = 0;
-  std::vector<std::string> program_examples;
+  check.runs = program_jobs.size();
   for (std::size_t j = 0; j < program_jobs.size(); ++j) {
     const auto [i, r] = program_of[j];
     RgbImage got;
     if (!program_jobs[j].ok || !bench::ReadRgb(program_jobs[j].temp, got)) {
-      ++program_failed;
-      if (program_examples.size() < 5) program_examples.push_back("failed: " + icons[i].path);
+      ++check.failed;
+      if (check.examples.size() < 5) check.examples.push_back("failed: " + icons[i].path);
       continue;
     }
     const RgbImage& expected = r < 2 ? icons[i].recipes[r].palvex_result : icons[i].auto_result;
     if (got.width == expected.width && got.rgb == expected.rgb) {
-      ++program_same;
+      ++check.same;
     } else {
-      ++program_differs;
-      if (program_examples.size() < 5) program_examples.push_back("differs: " + icons[i].path);
+      ++check.differs;
+      if (check.examples.size() < 5) check.examples.push_back("differs: " + icons[i].path);
     }
   }
+  return check;
+}
 
-  Progress("measuring");
-  // Read the peers' outputs back and measure them.
-  int peer_failed[2][kPeerCount] = {}, peer_fewer[2][kPeerCount] = {};
+// Per recipe and peer: how often it gave no usable result, and fewer colours than allowed.
+struct PeerShortfalls {
+  int failed[2][kPeerCount] = {}, fewer[2][kPeerCount] = {};
+};
+
+// Reads the peers' outputs back and measures them.
+PeerShortfalls MeasurePeers(std::vector<Icon>& icons, const std::string& work) {
+  PeerShortfalls shortfalls;
   for (Icon& icon : icons) {
     for (int r = 0; r < 2; ++r) {
       Icon::PerRecipe& per = icon.recipes[r];
@@ -848,38 +871,42 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
                                   std::to_string(kRecipes[r].colors) + "/" + per.ref_hash + ".png";
         RgbImage result;
         if (Exists(final) && bench::ReadRgb(final, result)) per.tools[p] = Measure(per.ref, result);
-        if (!per.tools[p].ok) ++peer_failed[r][p];
-        else if (per.tools[p].colors < std::min(kRecipes[r].colors, CountColors(per.ref))) ++peer_fewer[r][p];
+        if (!per.tools[p].ok) ++shortfalls.failed[r][p];
+        else if (per.tools[p].colors < std::min(kRecipes[r].colors, CountColors(per.ref))) ++shortfalls.fewer[r][p];
         if (per.tools[p].ok && per.tools[p].colors > kRecipes[r].colors) {
           per.tools[p].ok = false;  // over the colour count: not a fit for the recipe
-          ++peer_failed[r][p];
+          ++shortfalls.failed[r][p];
         }
       }
     }
   }
+  return shortfalls;
+}
 
-  // Raw rows.
-  {
-    std::ofstream raw(out_dir + "/fit-raw.tsv");
-    raw << "icon\tkind\tsource\tsize\trecipe\ttool\tdE_OK\tSSIM\ttail\tcolours\n";
-    for (const Icon& icon : icons) {
-      for (int r = 0; r < 2; ++r) {
-        if (!icon.recipes[r].applies) continue;
-        for (int t = 0; t < kToolCount; ++t) {
-          const Measured& m = icon.recipes[r].tools[t];
-          if (!Applies(t, kRecipes[r])) continue;
-          raw << icon.path << '\t' << (icon.mono ? "mono" : "colour") << '\t'
-              << (icon.drawn ? "drawn" : "theme") << '\t' << icon.size << '\t' << kRecipes[r].name
-              << '\t' << ToolName(t) << '\t';
-          if (m.ok) raw << Format("%.4f\t%.5f\t%.4f\t", m.error, m.ssim, m.tail) << m.colors << '\n';
-          else raw << "-\t-\t-\t-\n";
-        }
+// OUT_DIR/fit-raw.tsv: a row per icon, recipe and tool.
+void WriteRawRows(const std::vector<Icon>& icons, const std::string& out_dir) {
+  std::ofstream raw(out_dir + "/fit-raw.tsv");
+  raw << "icon\tkind\tsource\tsize\trecipe\ttool\tdE_OK\tSSIM\ttail\tcolours\n";
+  for (const Icon& icon : icons) {
+    for (int r = 0; r < 2; ++r) {
+      if (!icon.recipes[r].applies) continue;
+      for (int t = 0; t < kToolCount; ++t) {
+        const Measured& m = icon.recipes[r].tools[t];
+        if (!Applies(t, kRecipes[r])) continue;
+        raw << icon.path << '\t' << (icon.mono ? "mono" : "colour") << '\t'
+            << (icon.drawn ? "drawn" : "theme") << '\t' << icon.size << '\t' << kRecipes[r].name
+            << '\t' << ToolName(t) << '\t';
+        if (m.ok) raw << Format("%.4f\t%.5f\t%.4f\t", m.error, m.ssim, m.tail) << m.colors << '\n';
+        else raw << "-\t-\t-\t-\n";
       }
     }
   }
+}
 
-  // The summary.
-  std::ostringstream md;
+// ---- The summary -----------------------------------------------------------------------------
+
+// The icons by kind, source and size. Returns how many could not be read.
+int TabulateIcons(std::ostream& md, const std::vector<Icon>& icons) {
   int counts[2][2][5] = {};  // mono, drawn, size index
   auto size_index = [](int s) { return s == 16 ? 0 : s == 22 ? 1 : s == 24 ? 2 : 3; };
   int unreadable = 0;
@@ -904,170 +931,200 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
         "fitting never enlarges.";
   if (unreadable) md << " " << unreadable << " file(s) could not be read and were left out.";
   md << "\n";
+  return unreadable;
+}
 
-  // The measures a summary reads, one per column kind.
-  enum Figure { kError, kSsim, kTailError };
-  auto values = [&](int r, int g, int t, Figure figure) {
-    std::vector<double> v;
+// The measures a summary reads, one per column kind.
+enum Figure { kError, kSsim, kTailError };
+
+// One figure of tool `t` at recipe `r` on the icons of group `g` it gave a result for.
+std::vector<double> Values(const std::vector<Icon>& icons, int r, int g, int t, Figure figure) {
+  std::vector<double> v;
+  for (const Icon& icon : icons) {
+    const Icon::PerRecipe& per = icon.recipes[r];
+    if (!per.applies || !kGroups[g].member(icon) || !per.tools[t].ok) continue;
+    const Measured& m = per.tools[t];
+    v.push_back(figure == kSsim ? m.ssim : figure == kError ? m.error : m.tail);
+  }
+  return v;
+}
+
+// p10 / median / p90 of the values.
+std::string Cell(const std::vector<double>& v, Figure figure) {
+  if (v.empty()) return std::string("-");
+  return Format(figure == kSsim ? "%.3f / %.3f / %.3f" : "%.2f / %.2f / %.2f", Quantile(v, 0.1),
+                Quantile(v, 0.5), Quantile(v, 0.9));
+}
+
+// Per group and figure, the peer with the best median at a recipe (-1: none), among peers run
+// on every icon.
+using BestPeers = std::array<std::array<int, 3>, 4>;
+
+BestPeers ChooseBestPeers(const std::vector<Icon>& icons, int r) {
+  BestPeers best;
+  for (int g = 0; g < 4; ++g) {
+    for (const Figure f : {kError, kSsim, kTailError}) {
+      best[g][f] = -1;
+      double at = 0;
+      for (int p = 0; p < kPeerCount; ++p) {
+        if (!Applies(p, kRecipes[r]) || kPeers[p].slow) continue;
+        const auto v = Values(icons, r, g, p, f);
+        if (v.empty()) continue;
+        const double m = Median(v);
+        if (best[g][f] < 0 || (f == kSsim ? m > at : m < at)) at = m, best[g][f] = p;
+      }
+    }
+  }
+  return best;
+}
+
+// The two tables of every tool at a recipe: dE_OK and SSIM by kind, then the tail by group.
+void TabulateQuality(std::ostream& md, const std::vector<Icon>& icons, int r,
+                     const BestPeers& best) {
+  for (int half = 0; half < 2; ++half) {
+    md << "\n| " << kRecipes[r].name
+       << (half == 0 ? " | colour dE_OK | colour SSIM | mono dE_OK | mono SSIM |\n"
+                     : " | colour tail | mono tail | drawn colour tail | drawn mono tail |\n")
+       << "|---|---|---|---|---|\n";
+    for (int t = 0; t < kToolCount; ++t) {
+      if (!Applies(t, kRecipes[r])) continue;
+      md << "| " << ToolName(t);
+      if (t < kPeerCount && kPeers[t].slow) {
+        md << " (" << Values(icons, r, 0, t, kError).size() << " + "
+           << Values(icons, r, 1, t, kError).size() << " icons, 1 in " << SlowEvery() << ")";
+      }
+      if (half == 0) {
+        for (int g = 0; g < 2; ++g) {
+          for (const Figure f : {kError, kSsim}) {
+            md << " | " << Cell(Values(icons, r, g, t, f), f) << (best[g][f] == t ? " (best)" : "");
+          }
+        }
+      } else {
+        for (int g = 0; g < 4; ++g) {
+          md << " | " << Cell(Values(icons, r, g, t, kTailError), kTailError)
+             << (best[g][kTailError] == t ? " (best)" : "");
+        }
+      }
+      md << " |\n";
+    }
+  }
+}
+
+// Peers that refused or gave fewer colours than they were allowed.
+void NotePeerShortfalls(std::ostream& md, int r, const PeerShortfalls& shortfalls) {
+  std::string notes;
+  for (int p = 0; p < kPeerCount; ++p) {
+    if (!Applies(p, kRecipes[r])) continue;
+    if (shortfalls.failed[r][p]) notes += " " + kPeers[p].name + " gave no usable result on " +
+                                          std::to_string(shortfalls.failed[r][p]) + " icon(s);";
+    if (shortfalls.fewer[r][p]) notes += " " + kPeers[p].name + " used fewer colours than allowed on " +
+                                         std::to_string(shortfalls.fewer[r][p]) + ";";
+  }
+  if (!notes.empty()) md << "\n" << notes.substr(1) << "\n";
+}
+
+// A target of the benchmark, met or not.
+struct Verdict {
+  std::string line;
+  bool met;
+};
+
+// Palvex against the best peer at a recipe, per group: a table, and a verdict per target.
+void TabulateTargets(std::ostream& md, const std::vector<Icon>& icons, int r,
+                     const BestPeers& best, std::vector<Verdict>& verdicts) {
+  md << "\n| " << kRecipes[r].name
+     << " | best peer, median dE_OK | palvex / best (target <= 0.90) | best peer, median tail "
+        "| palvex (target <= best) | best peer, median SSIM | palvex (target >= best) "
+        "| icons where no peer beats palvex on both dE_OK and tail (target >= 90%) "
+        "| palvex dE_OK <= every peer's |\n|---|---|---|---|---|---|---|---|---|\n";
+  for (int g = 0; g < 4; ++g) {
+    const auto pe = Values(icons, r, g, kPalvex, kError), ps = Values(icons, r, g, kPalvex, kSsim),
+               pt = Values(icons, r, g, kPalvex, kTailError);
+    if (pe.empty() || best[g][kError] < 0) continue;
+    const double be = Median(Values(icons, r, g, best[g][kError], kError));
+    const double bs = Median(Values(icons, r, g, best[g][kSsim], kSsim));
+    const double bt = Median(Values(icons, r, g, best[g][kTailError], kTailError));
+    const double ratio = Median(pe) / be;
+    int n = 0, beats_all = 0, unbeaten = 0;
     for (const Icon& icon : icons) {
       const Icon::PerRecipe& per = icon.recipes[r];
-      if (!per.applies || !kGroups[g].member(icon) || !per.tools[t].ok) continue;
-      const Measured& m = per.tools[t];
-      v.push_back(figure == kSsim ? m.ssim : figure == kError ? m.error : m.tail);
-    }
-    return v;
-  };
-  auto cell = [&](const std::vector<double>& v, Figure figure) {
-    if (v.empty()) return std::string("-");
-    return Format(figure == kSsim ? "%.3f / %.3f / %.3f" : "%.2f / %.2f / %.2f", Quantile(v, 0.1),
-                  Quantile(v, 0.5), Quantile(v, 0.9));
-  };
-
-  md << "\n### Quality: p10 / median / p90 (dE_OK and tail lower are better, SSIM higher)\n\n"
-        "tail: the 98th percentile of the per-pixel OKLab distance x100 in one image (linear "
-        "between order statistics), its worst 2% of pixels, where a lost feature shows.\n";
-  struct Verdict {
-    std::string line;
-    bool met;
-  };
-  std::vector<Verdict> verdicts;
-  for (int r = 0; r < 2; ++r) {
-    // The best peer recipe per group and figure, among peers run on every icon.
-    int best[4][3];
-    for (int g = 0; g < 4; ++g) {
-      for (const Figure f : {kError, kSsim, kTailError}) {
-        best[g][f] = -1;
-        double at = 0;
-        for (int p = 0; p < kPeerCount; ++p) {
-          if (!Applies(p, kRecipes[r]) || kPeers[p].slow) continue;
-          const auto v = values(r, g, p, f);
-          if (v.empty()) continue;
-          const double m = Median(v);
-          if (best[g][f] < 0 || (f == kSsim ? m > at : m < at)) at = m, best[g][f] = p;
-        }
+      if (!per.applies || !kGroups[g].member(icon) || !per.tools[kPalvex].ok) continue;
+      ++n;
+      const Measured& mine = per.tools[kPalvex];
+      double least = INFINITY;
+      bool beaten = false;
+      for (int p = 0; p < kPeerCount; ++p) {
+        if (!Applies(p, kRecipes[r]) || !per.tools[p].ok) continue;
+        least = std::min(least, per.tools[p].error);
+        beaten = beaten || (per.tools[p].error < mine.error - 1e-9 &&
+                            per.tools[p].tail < mine.tail - 1e-9);
       }
+      beats_all += mine.error <= least + 1e-9;
+      unbeaten += !beaten;
     }
-    for (int half = 0; half < 2; ++half) {
-      md << "\n| " << kRecipes[r].name
-         << (half == 0 ? " | colour dE_OK | colour SSIM | mono dE_OK | mono SSIM |\n"
-                       : " | colour tail | mono tail | drawn colour tail | drawn mono tail |\n")
-         << "|---|---|---|---|---|\n";
-      for (int t = 0; t < kToolCount; ++t) {
-        if (!Applies(t, kRecipes[r])) continue;
-        md << "| " << ToolName(t);
-        if (t < kPeerCount && kPeers[t].slow) {
-          md << " (" << values(r, 0, t, kError).size() << " + " << values(r, 1, t, kError).size()
-             << " icons, 1 in " << SlowEvery() << ")";
-        }
-        if (half == 0) {
-          for (int g = 0; g < 2; ++g) {
-            for (const Figure f : {kError, kSsim}) {
-              md << " | " << cell(values(r, g, t, f), f) << (best[g][f] == t ? " (best)" : "");
-            }
-          }
-        } else {
-          for (int g = 0; g < 4; ++g) {
-            md << " | " << cell(values(r, g, t, kTailError), kTailError)
-               << (best[g][kTailError] == t ? " (best)" : "");
-          }
-        }
-        md << " |\n";
-      }
-    }
-    // Peers that refused or gave fewer colours than they were allowed.
-    std::string notes;
-    for (int p = 0; p < kPeerCount; ++p) {
-      if (!Applies(p, kRecipes[r])) continue;
-      if (peer_failed[r][p]) notes += " " + kPeers[p].name + " gave no usable result on " +
-                                      std::to_string(peer_failed[r][p]) + " icon(s);";
-      if (peer_fewer[r][p]) notes += " " + kPeers[p].name + " used fewer colours than allowed on " +
-                                     std::to_string(peer_fewer[r][p]) + ";";
-    }
-    if (!notes.empty()) md << "\n" << notes.substr(1) << "\n";
-
-    md << "\n| " << kRecipes[r].name
-       << " | best peer, median dE_OK | palvex / best (target <= 0.90) | best peer, median tail "
-          "| palvex (target <= best) | best peer, median SSIM | palvex (target >= best) "
-          "| icons where no peer beats palvex on both dE_OK and tail (target >= 90%) "
-          "| palvex dE_OK <= every peer's |\n|---|---|---|---|---|---|---|---|---|\n";
-    for (int g = 0; g < 4; ++g) {
-      const auto pe = values(r, g, kPalvex, kError), ps = values(r, g, kPalvex, kSsim),
-                 pt = values(r, g, kPalvex, kTailError);
-      if (pe.empty() || best[g][kError] < 0) continue;
-      const double be = Median(values(r, g, best[g][kError], kError));
-      const double bs = Median(values(r, g, best[g][kSsim], kSsim));
-      const double bt = Median(values(r, g, best[g][kTailError], kTailError));
-      const double ratio = Median(pe) / be;
-      int n = 0, beats_all = 0, unbeaten = 0;
-      for (const Icon& icon : icons) {
-        const Icon::PerRecipe& per = icon.recipes[r];
-        if (!per.applies || !kGroups[g].member(icon) || !per.tools[kPalvex].ok) continue;
-        ++n;
-        const Measured& mine = per.tools[kPalvex];
-        double least = INFINITY;
-        bool beaten = false;
-        for (int p = 0; p < kPeerCount; ++p) {
-          if (!Applies(p, kRecipes[r]) || !per.tools[p].ok) continue;
-          least = std::min(least, per.tools[p].error);
-          beaten = beaten || (per.tools[p].error < mine.error - 1e-9 &&
-                              per.tools[p].tail < mine.tail - 1e-9);
-        }
-        beats_all += mine.error <= least + 1e-9;
-        unbeaten += !beaten;
-      }
-      const double share_all = 100.0 * beats_all / n, share_unbeaten = 100.0 * unbeaten / n;
-      md << "| " << kGroups[g].name << " (" << n << ") | " << Format("%.2f", be) << " ("
-         << kPeers[best[g][kError]].name << ") | "
-         << Format("%.2f / %.2f = %.2f", Median(pe), be, ratio) << " | " << Format("%.2f", bt)
-         << " (" << kPeers[best[g][kTailError]].name << ") | " << Format("%.2f", Median(pt))
-         << (Median(pt) <= bt ? " (met)" : " (missed)") << " | " << Format("%.4f", bs) << " ("
-         << kPeers[best[g][kSsim]].name << ") | " << Format("%.4f", Median(ps))
-         << (Median(ps) >= bs ? " (met)" : " (missed)") << " | "
-         << Format("%.1f%%", share_unbeaten) << " | " << Format("%.1f%%", share_all) << " |\n";
-      const std::string where = kRecipes[r].name + ", " + kGroups[g].name;
-      verdicts.push_back({where + ": median dE_OK ratio " + Format("%.2f", ratio) + " (<= 0.90)",
-                          ratio <= 0.9});
-      verdicts.push_back({where + ": median tail " + Format("%.2f vs %.2f", Median(pt), bt) +
-                              " (<=)",
-                          Median(pt) <= bt});
-      verdicts.push_back({where + ": median SSIM " + Format("%.4f vs %.4f", Median(ps), bs) +
-                              " (>=)",
-                          Median(ps) >= bs});
-      verdicts.push_back({where + ": no peer beats palvex on both dE_OK and tail on " +
-                              Format("%.1f%%", share_unbeaten) + " of icons (>= 90%)",
-                          share_unbeaten >= 90});
-    }
-    // Error diffusion against none, palvex only.
-    md << "\nError diffusion (" << kRecipes[r].name << "): ";
-    for (int g = 0; g < 2; ++g) {
-      int n = 0, ssim_lower = 0, error_lower = 0;
-      for (const Icon& icon : icons) {
-        const Icon::PerRecipe& per = icon.recipes[r];
-        if (!per.applies || !kGroups[g].member(icon) || !per.tools[kPalvex].ok ||
-            !per.tools[kPalvexDiffusion].ok) {
-          continue;
-        }
-        ++n;
-        ssim_lower += per.tools[kPalvexDiffusion].ssim < per.tools[kPalvex].ssim - 1e-9;
-        error_lower += per.tools[kPalvexDiffusion].error < per.tools[kPalvex].error - 1e-9;
-      }
-      if (n == 0) continue;
-      md << kGroups[g].name << ": median dE_OK "
-         << Format("%.2f with, %.2f without", Median(values(r, g, kPalvexDiffusion, kError)),
-                   Median(values(r, g, kPalvex, kError)))
-         << ", median SSIM "
-         << Format("%.3f with, %.3f without", Median(values(r, g, kPalvexDiffusion, kSsim)),
-                   Median(values(r, g, kPalvex, kSsim)))
-         << "; diffusion lowered SSIM on " << ssim_lower << " of " << n << " icons and dE_OK on "
-         << error_lower << ". ";
-    }
-    md << "\n";
+    const double share_all = 100.0 * beats_all / n, share_unbeaten = 100.0 * unbeaten / n;
+    md << "| " << kGroups[g].name << " (" << n << ") | " << Format("%.2f", be) << " ("
+       << kPeers[best[g][kError]].name << ") | "
+       << Format("%.2f / %.2f = %.2f", Median(pe), be, ratio) << " | " << Format("%.2f", bt)
+       << " (" << kPeers[best[g][kTailError]].name << ") | " << Format("%.2f", Median(pt))
+       << (Median(pt) <= bt ? " (met)" : " (missed)") << " | " << Format("%.4f", bs) << " ("
+       << kPeers[best[g][kSsim]].name << ") | " << Format("%.4f", Median(ps))
+       << (Median(ps) >= bs ? " (met)" : " (missed)") << " | "
+       << Format("%.1f%%", share_unbeaten) << " | " << Format("%.1f%%", share_all) << " |\n";
+    const std::string where = kRecipes[r].name + ", " + kGroups[g].name;
+    verdicts.push_back({where + ": median dE_OK ratio " + Format("%.2f", ratio) + " (<= 0.90)",
+                        ratio <= 0.9});
+    verdicts.push_back({where + ": median tail " + Format("%.2f vs %.2f", Median(pt), bt) +
+                            " (<=)",
+                        Median(pt) <= bt});
+    verdicts.push_back({where + ": median SSIM " + Format("%.4f vs %.4f", Median(ps), bs) +
+                            " (>=)",
+                        Median(ps) >= bs});
+    verdicts.push_back({where + ": no peer beats palvex on both dE_OK and tail on " +
+                            Format("%.1f%%", share_unbeaten) + " of icons (>= 90%)",
+                        share_unbeaten >= 90});
   }
+}
 
-  // Budget and the auto search.
-  int over = 0, checked = 0, fit_failed = 0, engine_ref_differs = 0, cropped[2] = {0, 0};
+// Error diffusion against none at a recipe, palvex only.
+void TabulateDiffusion(std::ostream& md, const std::vector<Icon>& icons, int r) {
+  md << "\nError diffusion (" << kRecipes[r].name << "): ";
+  for (int g = 0; g < 2; ++g) {
+    int n = 0, ssim_lower = 0, error_lower = 0;
+    for (const Icon& icon : icons) {
+      const Icon::PerRecipe& per = icon.recipes[r];
+      if (!per.applies || !kGroups[g].member(icon) || !per.tools[kPalvex].ok ||
+          !per.tools[kPalvexDiffusion].ok) {
+        continue;
+      }
+      ++n;
+      ssim_lower += per.tools[kPalvexDiffusion].ssim < per.tools[kPalvex].ssim - 1e-9;
+      error_lower += per.tools[kPalvexDiffusion].error < per.tools[kPalvex].error - 1e-9;
+    }
+    if (n == 0) continue;
+    md << kGroups[g].name << ": median dE_OK "
+       << Format("%.2f with, %.2f without", Median(Values(icons, r, g, kPalvexDiffusion, kError)),
+                 Median(Values(icons, r, g, kPalvex, kError)))
+       << ", median SSIM "
+       << Format("%.3f with, %.3f without", Median(Values(icons, r, g, kPalvexDiffusion, kSsim)),
+                 Median(Values(icons, r, g, kPalvex, kSsim)))
+       << "; diffusion lowered SSIM on " << ssim_lower << " of " << n << " icons and dE_OK on "
+       << error_lower << ". ";
+  }
+  md << "\n";
+}
+
+// The engine's fits that overran the 85 bytes or were refused, fixed recipes and automatic.
+struct BudgetCheck {
+  int over = 0, fit_failed = 0, auto_over = 0, auto_failed = 0;
+};
+
+// The budget of every fit, the references that were cut instead of resized, and the choices
+// of the automatic search.
+BudgetCheck TabulateBudget(std::ostream& md, const std::vector<Icon>& icons, int unreadable) {
+  BudgetCheck budget;
+  int checked = 0, engine_ref_differs = 0, cropped[2] = {0, 0};
   std::map<std::string, int> choices[2];
-  int auto_over = 0, auto_failed = 0;
   std::vector<std::string> failures;
   for (const Icon& icon : icons) {
     if (icon.fit_error == "unreadable") continue;
@@ -1075,28 +1132,29 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
       const Icon::PerRecipe& per = icon.recipes[r];
       if (!per.applies) continue;
       if (!per.tools[kPalvex].ok) {
-        ++fit_failed;
+        ++budget.fit_failed;
         if (failures.size() < 5) failures.push_back(icon.path + ": " + icon.fit_error);
         continue;
       }
       ++checked;
-      over += per.im0_bytes < 0 || per.im0_bytes > 85;
+      budget.over += per.im0_bytes < 0 || per.im0_bytes > 85;
       engine_ref_differs += !per.ref_matches_engine;
       cropped[r] += !per.ref_is_resize;
     }
     if (!icon.auto_ok) {
-      ++auto_failed;
+      ++budget.auto_failed;
       if (failures.size() < 5) failures.push_back(icon.path + ": " + icon.fit_error);
       continue;
     }
-    auto_over += icon.auto_bytes < 0 || icon.auto_bytes > 85;
+    budget.auto_over += icon.auto_bytes < 0 || icon.auto_bytes > 85;
     ++choices[icon.mono][std::to_string(icon.auto_width) + "x" + std::to_string(icon.auto_height) +
                          ", " + std::to_string(icon.auto_colors) + " colours"];
   }
   md << "\n### Budget (85 bytes) and the automatic choice\n\nFixed recipes: " << checked
-     << " fits, " << over << " over the budget, " << fit_failed << " refused by the engine. Auto: "
-     << (icons.size() - unreadable - auto_failed) << " fits, " << auto_over << " over the budget, "
-     << auto_failed << " refused.";
+     << " fits, " << budget.over << " over the budget, " << budget.fit_failed
+     << " refused by the engine. Auto: " << (icons.size() - unreadable - budget.auto_failed)
+     << " fits, " << budget.auto_over << " over the budget, " << budget.auto_failed
+     << " refused.";
   md << " The reference (what every tool was given) was the icon with a plain margin cut away, "
         "not Resize's result, on "
      << cropped[0] << " icons at 16x16 and " << cropped[1] << " at 23x23.";
@@ -1117,33 +1175,86 @@ int Quality(const std::string& palvex, const std::string& list, const std::strin
     return a.second.first + a.second.second > b.second.first + b.second.second;
   });
   for (const auto& [choice, n] : sorted) md << "| " << choice << " | " << n.first << " | " << n.second << " |\n";
+  return budget;
+}
 
+// What the benchmark checked of itself: the program against the engine, the peers' batches
+// against single runs, and the engine's measures against this file's own.
+void TabulateChecks(std::ostream& md, const ProgramCheck& program, const SampleCheck& sample) {
   md << "\n### The palvex program against the engine\n\n";
-  if (!program_fits) {
+  if (!program.fits) {
     md << "`palvex fit` is not built in this tree yet: only the engine's calls were measured.\n";
   } else {
     md << "`palvex fit --format png` on the original icon gave the engine's very pixels in "
-       << program_same << " of " << program_jobs.size() << " runs (fixed recipes and auto); "
-       << program_differs << " differed, " << program_failed << " failed.\n";
-    for (const std::string& e : program_examples) md << "\n    " << e;
-    if (!program_examples.empty()) md << "\n";
+       << program.same << " of " << program.runs << " runs (fixed recipes and auto); "
+       << program.differs << " differed, " << program.failed << " failed.\n";
+    for (const std::string& e : program.examples) md << "\n    " << e;
+    if (!program.examples.empty()) md << "\n";
   }
 
   md << "\nPeers ran in batches (ImageMagick's mogrify, pngquant with many files); on a sample of "
-     << sample_runs << " references, one run a file gave the same pixels " << sample_same
+     << sample.runs << " references, one run a file gave the same pixels " << sample.same
      << " times.\n";
   md << "\nThe engine's MeanOklabError and LumaSsim agreed with this benchmark's own code "
         "(within 1e-6) on " << measured - measure_disagreements << " of " << measured
      << " measured results.\n";
+}
 
+// The targets, each met or MISSED, the budget's last.
+void TabulateVerdicts(std::ostream& md, const std::vector<Verdict>& verdicts,
+                      const BudgetCheck& budget) {
   md << "\n### Targets\n\n";
   for (const Verdict& v : verdicts) md << "- " << (v.met ? "met" : "MISSED") << ": " << v.line << "\n";
-  md << "- " << (over == 0 && auto_over == 0 && fit_failed == 0 && auto_failed == 0 ? "met" : "MISSED")
-     << ": every icon within 85 bytes (" << over + auto_over << " over, "
-     << fit_failed + auto_failed << " not fitted)\n";
+  md << "- "
+     << (budget.over == 0 && budget.auto_over == 0 && budget.fit_failed == 0 &&
+                 budget.auto_failed == 0
+             ? "met"
+             : "MISSED")
+     << ": every icon within 85 bytes (" << budget.over + budget.auto_over << " over, "
+     << budget.fit_failed + budget.auto_failed << " not fitted)\n";
+}
 
+// The text of OUT_DIR/fit-table.md.
+std::string Summary(const std::vector<Icon>& icons, const PeerShortfalls& shortfalls,
+                    const ProgramCheck& program, const SampleCheck& sample) {
+  std::ostringstream md;
+  const int unreadable = TabulateIcons(md, icons);
+  md << "\n### Quality: p10 / median / p90 (dE_OK and tail lower are better, SSIM higher)\n\n"
+        "tail: the 98th percentile of the per-pixel OKLab distance x100 in one image (linear "
+        "between order statistics), its worst 2% of pixels, where a lost feature shows.\n";
+  std::vector<Verdict> verdicts;
+  for (int r = 0; r < 2; ++r) {
+    const BestPeers best = ChooseBestPeers(icons, r);
+    TabulateQuality(md, icons, r, best);
+    NotePeerShortfalls(md, r, shortfalls);
+    TabulateTargets(md, icons, r, best, verdicts);
+    TabulateDiffusion(md, icons, r);
+  }
+  const BudgetCheck budget = TabulateBudget(md, icons, unreadable);
+  TabulateChecks(md, program, sample);
+  TabulateVerdicts(md, verdicts, budget);
+  return md.str();
+}
+
+int Quality(const std::string& palvex, const std::string& list, const std::string& work,
+            const std::string& out_dir) {
+  const int jobs = EnvInt("BENCH_JOBS", 2);
+  const std::string convert = EnvString("CONVERT", "/usr/bin/convert");
+  const std::string pngquant = EnvString("PNGQUANT", "/usr/bin/pngquant");
+  const std::string mogrify = EnvString("MOGRIFY", "/usr/bin/mogrify");
+  for (const char* sub : {"/ref", "/cache", "/tmp", "/bin"}) mkdir((work + sub).c_str(), 0755);
+
+  std::vector<Icon> icons = GatherIcons(list, EnvInt("BENCH_LIMIT", 1 << 30));
+  Progress(std::to_string(icons.size()) + " distinct icons; fitting");
+  FitIcons(icons, work, jobs);
+  RunPeers(icons, work, mogrify, pngquant, jobs);
+  const SampleCheck sample = CheckBatchesOnASample(icons, work, convert, pngquant);
+  const ProgramCheck program = CheckProgram(palvex, icons, work, jobs);
+  Progress("measuring");
+  const PeerShortfalls shortfalls = MeasurePeers(icons, work);
+  WriteRawRows(icons, out_dir);
+  const std::string text = Summary(icons, shortfalls, program, sample);
   WriteGallery(icons, work, out_dir);
-  const std::string text = md.str();
   std::ofstream(out_dir + "/fit-table.md") << text;
   std::fwrite(text.data(), 1, text.size(), stdout);
   return 0;

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "fit/fit_image.h"
-#include "fit/make_indexed.h"
 #include "image/expand_indexed.h"
 #include "fit/oklab.h"
 #include "fit/quality.h"

@@ -37,7 +37,6 @@
 #include <vector>
 
 #include "fit/fit_image.h"
-#include "fit/make_indexed.h"
 #include "image/expand_indexed.h"
 #include "fit/quality.h"
 #include "fit/shared_palette.h"

@@ -7,7 +7,7 @@
 #include <random>
 #include <set>
 
-#include "fit/fixed_palette.h"
+#include "fit/color_count.h"
 #include "fit/oklab.h"
 
 namespace bench {
