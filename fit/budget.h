@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "fit/fit_image.h"
+#include "image/extent.h"
+#include "image/rgb_image.h"
 #include "im0/layout.h"
 
 namespace palvex::fit {

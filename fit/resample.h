@@ -1,6 +1,7 @@
 #pragma once
 
-#include "fit/fit_image.h"
+#include "image/extent.h"
+#include "image/rgb_image.h"
 
 namespace palvex::fit {
 

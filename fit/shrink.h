@@ -3,7 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "fit/fit_image.h"
+#include "image/extent.h"
+#include "image/rgb_image.h"
 
 namespace palvex::fit {
 
