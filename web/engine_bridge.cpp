@@ -1,5 +1,5 @@
 // The C interface of the engine for the page's JavaScript (web/site/engine-api.js), built with
-// Emscripten by scripts/build-web from the same sources as the command line.
+// Emscripten by scripts/build-web from the same CMake libraries as the command line.
 //
 // A fit runs the steps of `palvex fit` (fit_cli/run_fit.cpp) with the same functions: its
 // option parser, ReadPngRgba (or SourceFromRgba for the browser's pixels), FitPngSource, the IM0
