@@ -8,13 +8,13 @@
 #include "cli_shared/staged_outputs.h"
 #include "cli_shared/standard_stream_path.h"
 #include "cli_shared/terminal_view.h"
+#include "im0/im0_text_image.h"
 #include "image/expand_indexed.h"
 #include "platform/console.h"
 #include "platform/wide_text.h"
 #include "png/write_indexed_png.h"
 #include "view_cli/enlarged_image.h"
 #include "view_cli/view_arguments.h"
-#include "view_cli/view_description.h"
 #include "view_cli/view_input.h"
 
 namespace palvex {
@@ -36,9 +36,9 @@ int RunView(const std::vector<std::wstring>& arguments) {
   const ViewRequest& request = *asked;
   const std::wstring input_name = DisplayName(request.input_path, L"standard input");
 
-  const std::optional<ViewedImage> viewed = ReadViewInput(request.input_path, input_name);
+  const std::optional<Im0Image> viewed = ReadViewInput(request.input_path, input_name);
   if (!viewed) return kFailure;
-  std::string description = ViewDescription(input_name, *viewed);
+  std::string description = DescribeIm0Image(input_name, *viewed);
 
   if (!request.output_path) {
     const std::string picture = TerminalView(ExpandIndexed(viewed->image));

@@ -7,13 +7,11 @@
 #include <vector>
 
 #include "cli_shared/standard_stream_path.h"
-#include "im0/decode_im0.h"
 #include "im0/encode_im0.h"
 #include "im0/layout.h"
-#include "im0/strict_text_reader.h"
-#include "platform/wide_file.h"
 #include "platform/console.h"
 #include "platform/standard_streams.h"
+#include "platform/wide_file.h"
 #include "platform/wide_text.h"
 #include "png/read_png_rgba.h"
 
@@ -24,10 +22,6 @@ using platform::Print;
 using platform::Stream;
 
 constexpr std::array<unsigned char, 8> kPngSignature = {137, 80, 78, 71, 13, 10, 26, 10};
-
-// More than any IM0 text: 255 bytes as a command file take under 3 KiB, and white space
-// between the values is generous at this bound.
-constexpr std::size_t kLargestText = 1 << 20;
 
 void Error(const std::wstring& name, const std::string& what) {
   Print(Stream::kErr, L"Error... %ls: %ls\n", name.c_str(), platform::DecodeBytes(what).c_str());
@@ -66,7 +60,7 @@ std::string PngKind(std::uint8_t color_type) {
 }
 
 // The PNG as p2h converts it: its indexed image, the palette reduced to the colours in use.
-std::optional<ViewedImage> ViewPng(std::FILE* file, const std::wstring& name) {
+std::optional<Im0Image> ViewPng(std::FILE* file, const std::wstring& name) {
   PngSource source;
   if (!ReadPngRgba(file, name.c_str(), source)) {
     Print(Stream::kErr, L"Error... Failed to read %ls\n", name.c_str());
@@ -95,48 +89,13 @@ std::optional<ViewedImage> ViewPng(std::FILE* file, const std::wstring& name) {
     Error(name, "no IM0 data can be made of it");
     return std::nullopt;
   }
-  return ViewedImage{std::move(image), static_cast<std::int64_t>(data->size()),
-                     kind + ", as p2h converts it"};
-}
-
-std::string TextKind(TextFormat format) {
-  switch (format) {
-    case TextFormat::kDecimal: return "decimal IM0 text";
-    case TextFormat::kHexadecimal: return "hexadecimal IM0 text";
-    case TextFormat::kCommandFile: return "command file";
-  }
-  return {};
-}
-
-std::optional<ViewedImage> ViewText(std::string_view text, const std::wstring& name) {
-  const std::optional<TextFormat> format = DetectIm0Text(text);
-  if (!format) {
-    Error(name, text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos
-                    ? "empty"
-                    : "neither IM0 text (decimal, hexadecimal or a command file) nor a PNG");
-    return std::nullopt;
-  }
-  std::string problem;
-  const std::optional<Im0TextBytes> read = ReadStrictIm0Text(text, *format, problem);
-  if (!read) {
-    Error(name, problem);
-    return std::nullopt;
-  }
-  Im0Problem fault;
-  std::optional<IndexedImage> image = DecodeIm0(read->bytes, fault);
-  if (!image) {
-    const TextPlace place =
-        fault.byte < read->places.size() ? read->places[fault.byte] : read->end;
-    Error(name, DescribePlace(place) + ": " + fault.message);
-    return std::nullopt;
-  }
-  return ViewedImage{std::move(*image), static_cast<std::int64_t>(read->bytes.size()),
-                     TextKind(*format)};
+  return Im0Image{std::move(image), static_cast<std::int64_t>(data->size()),
+                  kind + ", as p2h converts it"};
 }
 
 }  // namespace
 
-std::optional<ViewedImage> ReadViewInput(const std::wstring& path, const std::wstring& name) {
+std::optional<Im0Image> ReadViewInput(const std::wstring& path, const std::wstring& name) {
   const bool from_stdin = IsStandardStream(path);
   std::FILE* file = from_stdin ? platform::BinaryStandardInput() : platform::WideOpen(path.c_str(), L"rb");
   if (file == nullptr) {
@@ -157,7 +116,7 @@ std::optional<ViewedImage> ReadViewInput(const std::wstring& path, const std::ws
       close(file);
       return std::nullopt;
     }
-    std::optional<ViewedImage> viewed = ViewPng(png, name);
+    std::optional<Im0Image> viewed = ViewPng(png, name);
     if (png != file) close(png);
     close(file);
     return viewed;
@@ -167,11 +126,8 @@ std::optional<ViewedImage> ReadViewInput(const std::wstring& path, const std::ws
   std::array<char, 4096> buffer;
   for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) {
     text.append(buffer.data(), got);
-    if (text.size() > kLargestText) {
-      close(file);
-      Error(name, "larger than any IM0 text (over 1 MiB), and not a PNG");
-      return std::nullopt;
-    }
+    // Enough for ReadIm0TextImage to refuse it as too large: the rest need not be read.
+    if (text.size() > kLargestIm0Text) break;
   }
   const bool failed = std::ferror(file) != 0;
   close(file);
@@ -179,7 +135,7 @@ std::optional<ViewedImage> ReadViewInput(const std::wstring& path, const std::ws
     Print(Stream::kErr, L"Error... Failed to read %ls\n", name.c_str());
     return std::nullopt;
   }
-  return ViewText(text, name);
+  return ReadIm0TextImage(text, name);
 }
 
 }  // namespace palvex

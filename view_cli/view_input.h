@@ -1,24 +1,17 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
-#include "image/indexed_image.h"
+#include "im0/im0_text_image.h"
 
 namespace palvex {
 
-// An input of `palvex view` as IM0 data: the image it holds and what it was.
-struct ViewedImage {
-  IndexedImage image;       // the palette as stored, `used` marking the colours pixels use
-  std::int64_t bytes = 0;   // of IM0 data
-  std::string kind;         // "decimal IM0 text", "hexadecimal IM0 text", ..., UTF-8
-};
-
 // Reads `path` ("-": standard input; `name` is what messages call it) and tells from its
 // content what it is: a PNG (then the IM0 data p2h makes of it) or IM0 text of any of the
-// three kinds, read strictly. Prints one "Error... " line saying where and what on failure
-// (a PNG that libpng refuses: its own lines first).
-std::optional<ViewedImage> ReadViewInput(const std::wstring& path, const std::wstring& name);
+// three kinds, read strictly by ReadIm0TextImage, as the page reads it. Prints one
+// "Error... " line saying where and what on failure (a PNG that libpng refuses: its own lines
+// first).
+std::optional<Im0Image> ReadViewInput(const std::wstring& path, const std::wstring& name);
 
 }  // namespace palvex

@@ -42,13 +42,14 @@ async function main() {
   const icon = path.join(folder, 'icon.png');
   fs.writeFileSync(icon, encodePng(256, 256, drawIcon(256)));
 
-  // The same bridge, natively, against Debian's libpng.
-  const sources = fs.readFileSync(path.join(__dirname, 'engine-sources.txt'), 'utf8')
-    .split('\n').map((line) => line.replace(/#.*/, '').trim()).filter(Boolean)
-    .map((file) => path.join(root, file));
-  const native = path.join(folder, 'bench_native');
-  execFileSync('g++', ['-std=c++20', '-O2', '-DNDEBUG', '-DPALVEX_VERSION="bench"', `-I${root}`,
-    ...sources, path.join(__dirname, 'bench_native.cpp'), '-lpng', '-o', native], { stdio: 'inherit' });
+  // The same bridge, natively, against Debian's libpng: the project's CMake builds it from
+  // the same libraries as the page (web/CMakeLists.txt), at the page's -O2.
+  const native = path.join(folder, 'build');
+  execFileSync('cmake', ['-S', root, '-B', native, '-DCMAKE_BUILD_TYPE=Release',
+    '-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG', '-DPALVEX_BUILD_TESTS=OFF', '-DPALVEX_BUILD_BENCH=ON'],
+  { stdio: ['ignore', 'ignore', 'inherit'] });
+  execFileSync('cmake', ['--build', native, '-j2', '--target', 'web_bench_native'], { stdio: 'inherit' });
+  const nativeBridge = path.join(native, 'web', 'web_bench_native');
 
   const server = await serve(site);
   const browser = await launchChromium();
@@ -80,7 +81,7 @@ async function main() {
   const pageMs = [];
   const ratios = [];
   for (let i = 0; i < RUNS; ++i) {
-    nativeRuns.push(Number(execFileSync(native, [icon, '3']).toString()));
+    nativeRuns.push(Number(execFileSync(nativeBridge, [icon, '3']).toString()));
     await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
     await page.setInputFiles('#file', icon);
     await waitDone();

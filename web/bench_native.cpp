@@ -1,5 +1,5 @@
 // Times the bridge's fit natively, for web/bench.js: the same calls as the page's
-// WebAssembly, built with the host's compiler.
+// WebAssembly, built with the host's compiler (target web_bench_native, web/CMakeLists.txt).
 //
 //   bench_native FILE.png RUNS        prints the median milliseconds of one palvex_fit_png
 #include <algorithm>

@@ -1,11 +1,12 @@
 // The C interface of the engine for the page's JavaScript (web/site/engine-api.js), built with
-// Emscripten by scripts/build-web from the same sources as the command line.
+// Emscripten by scripts/build-web from the same CMake libraries as the command line.
 //
 // A fit runs the steps of `palvex fit` (fit_cli/run_fit.cpp) with the same functions: its
-// option parser, ReadPngRgba (or SourceFromRgba for the browser's pixels), FitPngSource, the IM0
-// text of Im0TextOf, the fitted PNG, and the report of FittedSourceReport. Error lines go to
+// option parser, ReadPngRgba (or SourceFromRgba for the browser's pixels), FitPngSource, the
+// IM0 text of Im0TextOf, the fitted PNG, and the report of FittedSourceReport. Error lines go to
 // standard error through platform::Print, as on the command line, where the JavaScript side
-// collects them together with libpng's own lines.
+// collects them together with libpng's own lines. IM0 text is read and described as
+// `palvex view` reads and describes it (im0/im0_text_image).
 //
 // Results stay in this file's buffers until the next call; JavaScript copies them out.
 #ifdef __EMSCRIPTEN__
@@ -24,11 +25,10 @@
 #include <vector>
 
 #include "fit_request/fit_arguments.h"
-#include "fit_request/fit_request.h"
 #include "fit_request/fit_png_source.h"
+#include "fit_request/fit_request.h"
+#include "im0/im0_text_image.h"
 #include "im0/image_text.h"
-#include "convert_cli/image_converter.h"
-#include "platform/wide_file.h"
 #include "platform/console.h"
 #include "platform/wide_text.h"
 #include "png/read_png_rgba.h"
@@ -108,8 +108,8 @@ bool WriteToString(std::string& out, Write write) {
   return written && closed;
 }
 
-// The steps of RunFit after the input is read (fit_cli/fit_source), then the outputs kept
-// here instead of written.
+// The steps of RunFit after the input is read (fit_request/fit_png_source), then the outputs
+// kept here instead of written.
 bool FitAndKeep(const PngSource& source, std::string_view input_name,
                 const PageOptions& options) {
   const FitRequest& request = options.request;
@@ -175,39 +175,22 @@ PALVEX_EXPORT int palvex_fit_rgba(const std::uint8_t* rgba, int width, int heigh
   return web::FitAndKeep(source, name, page) ? 1 : 0;
 }
 
-// Reads IM0 text (format 0 decimal, 1 hexadecimal) as `palvex d2p` and `h2p` do and draws
-// it as their PNG. Returns 1 on success, 0 after error lines on standard error.
-PALVEX_EXPORT int palvex_im0_text_to_png(const char* text, int format) {
+// Reads IM0 text of any of its three kinds as `palvex view` reads a file of it, strictly
+// (ReadIm0TextImage); `name` is what the description and error lines call it. The report is
+// the description that `palvex view` prints, the PNG the image as `palvex view --scale 1 -o`
+// writes it. Returns 1 on success, 0 after the error line on standard error.
+PALVEX_EXPORT int palvex_view_im0_text(const char* text, int size, const char* name) {
   using namespace palvex;
   web::Clear();
-  // ImageConverter reads and writes files: here, in Emscripten's in-memory file system.
-  const wchar_t* const kTextPath = L"/im0-text.txt";
-  const wchar_t* const kPngPath = L"/im0-text.png";
-  std::FILE* file = platform::WideOpen(kTextPath, L"wb");
-  if (file == nullptr) return web::Refuse("Out of memory");
-  const std::size_t length = std::string_view(text).size();
-  const bool stored = std::fwrite(text, 1, length, file) == length;
-  if (std::fclose(file) != 0 || !stored) return web::Refuse("Out of memory");
-  ImageConverter converter;
-  const TextFormat text_format = format == 1 ? TextFormat::kHexadecimal : TextFormat::kDecimal;
-  const bool read = converter.ReadText(kTextPath, text_format);
-  std::remove(platform::EncodeBytes(kTextPath).c_str());
+  const std::wstring wide_name = platform::DecodeBytes(name);
+  const std::optional<Im0Image> read =
+      ReadIm0TextImage(std::string_view(text, size > 0 ? size : 0), wide_name);
   if (!read) return 0;
-  bool drawn = converter.WritePng(kPngPath);
-  if (drawn) {
-    file = platform::WideOpen(kPngPath, L"rb");
-    drawn = file != nullptr;
-    if (drawn) {
-      char buffer[4096];
-      std::size_t got = 0;
-      while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) results.png.append(buffer, got);
-      std::fclose(file);
-    }
+  if (!web::WriteToString(results.png,
+                          [&](std::FILE* file) { return WriteIndexedPng(file, read->image); })) {
+    return web::Refuse("The IM0 image cannot be drawn as PNG");
   }
-  std::remove(platform::EncodeBytes(kPngPath).c_str());
-  if (!drawn) return web::Refuse("The IM0 image cannot be drawn as PNG");
-  // The text result of this call is the IM0 data size in bytes, for the page to show.
-  results.text = std::to_string(converter.DataSize());
+  results.report = DescribeIm0Image(wide_name, *read);
   return 1;
 }
 

@@ -1,4 +1,4 @@
-// Included before every engine source by scripts/build-web: the C++ library of Debian's
+// Included before every source of the web build (cmake/web.cmake): the C++ library of Debian's
 // Emscripten predates a few C++20 additions that the engine uses, supplied here alike.
 #pragma once
 

@@ -1,5 +1,6 @@
 // The page: takes an image (picked, dropped or pasted) and the options, hands them to the
-// engine in a worker, and shows what `palvex fit` makes of them; a second view draws IM0 text.
+// engine in a worker, and shows what `palvex fit` makes of them; a second view shows IM0 text
+// as `palvex view` does.
 'use strict';
 
 const PNG_SIGNATURE = [137, 80, 78, 71, 13, 10, 26, 10];
@@ -264,61 +265,66 @@ function syncPicker() {
 
 // --- IM0 text ------------------------------------------------------------------------------
 
-function toHex(bytes) {
-  return Array.from(bytes, (value) => value.toString(16).padStart(2, '0').toUpperCase()).join('');
-}
+// What the IM0 view reads: the bytes of the file last opened or dropped, as they are, until
+// the text is edited; then the text box's text as UTF-8. The engine reads either as
+// `palvex view` reads a file, and calls it by the file's name or "text box".
+let im0File = null;  // { name, bytes }
+const TEXT_BOX_NAME = 'text box';
 
 async function drawIm0() {
   const text = $('im0-text').value;
   const preview = $('im0-preview');
-  const fail = (message) => {
-    preview.hidden = true;
-    setLink($('im0-download'), replaceUrl('im0', null));
-    showError($('im0-error'), message);
-    $('im0-status').textContent = '';
-    setState('error');
-  };
-  if (!text.trim()) {
+  if (!im0File && !text.trim()) {
     preview.hidden = true;
     showError($('im0-error'), '');
-    $('im0-status').textContent = '';
+    $('im0-report').textContent = '';
     setState('idle');
     return;
   }
-  const chosen = $('im0-format').value;
-  const format = chosen === 'auto' ? PalvexEngineApi.detectIm0Format(text) : chosen;
-  let engineText = text;
-  let engineFormat = format;
-  if (format === 'cmd') {
-    const parsed = PalvexEngineApi.parseCommandFile(text);
-    if (parsed.error) return fail(parsed.error);
-    engineText = toHex(parsed.bytes);
-    engineFormat = 'hex';
-  }
+  const fromFile = im0File !== null;
+  const { name, bytes } = im0File || { name: TEXT_BOX_NAME, bytes: new TextEncoder().encode(text) };
   setState('busy');
-  const answer = await im0Worker.run({ kind: 'im0', text: engineText, format: engineFormat });
+  const answer = await im0Worker.run({ kind: 'im0', bytes, name });
   if (answer.stale) return;
-  if (!answer.ok) return fail(answer.error);
+  if (!answer.ok) {
+    preview.hidden = true;
+    setLink($('im0-download'), replaceUrl('im0', null));
+    showError($('im0-error'), answer.error);
+    $('im0-report').textContent = '';
+    setState('error');
+    return;
+  }
   showError($('im0-error'), '');
   const url = replaceUrl('im0', new Blob([answer.png], { type: 'image/png' }));
   preview.src = url;
   await preview.decode().catch(() => {});
   preview.hidden = false;
-  setLink($('im0-download'), url, 'im0.png');
-  const names = { cmd: 'command file', hex: 'hexadecimal', dec: 'decimal' };
-  let status = `${names[format]}: ${preview.naturalWidth}x${preview.naturalHeight}, ${answer.text} bytes of IM0 data`;
-  const counts = PalvexEngineApi.im0ByteCounts(engineText, engineFormat);
-  if (counts.stated !== null && counts.held < counts.stated) {
-    status += `; the text holds ${counts.held} of the ${counts.stated} bytes its header states, the rest read as 0`;
-  }
-  $('im0-status').textContent = status;
+  const base = fromFile ? name.replace(/\.[^.]*$/, '') : '';
+  setLink($('im0-download'), url, `${base || 'im0'}.png`);
+  $('im0-report').textContent = answer.warnings + answer.report;
   setState('done');
 }
 
 let im0Timer = 0;
 function im0Changed() {
+  im0File = null;
   clearTimeout(im0Timer);
   im0Timer = setTimeout(drawIm0, 150);
+}
+
+// A file for the IM0 view: its text is shown and its bytes read. A PNG goes to the other
+// view, which fits it.
+async function takeIm0File(file) {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  if (isPng(bytes)) {
+    showView('fit');
+    takeFile(file);
+    return;
+  }
+  clearTimeout(im0Timer);
+  $('im0-text').value = new TextDecoder().decode(bytes);
+  im0File = { name: file.name || TEXT_BOX_NAME, bytes };
+  drawIm0();
 }
 
 // --- wiring --------------------------------------------------------------------------------
@@ -375,12 +381,10 @@ document.addEventListener('DOMContentLoaded', () => {
   $('show-fit').addEventListener('click', () => showView('fit'));
   $('show-im0').addEventListener('click', () => showView('im0'));
   $('im0-text').addEventListener('input', im0Changed);
-  $('im0-format').addEventListener('change', im0Changed);
-  $('im0-file').addEventListener('change', async () => {
+  $('im0-file').addEventListener('change', () => {
     const file = $('im0-file').files[0];
-    if (!file) return;
-    $('im0-text').value = await file.text();
-    drawIm0();
+    $('im0-file').value = '';  // so that choosing the same file again reads it again
+    if (file) takeIm0File(file);
   });
 
   document.addEventListener('dragover', (event) => {
@@ -388,13 +392,17 @@ document.addEventListener('DOMContentLoaded', () => {
     $('drop-zone').classList.add('dragging');
   });
   document.addEventListener('dragleave', () => $('drop-zone').classList.remove('dragging'));
-  document.addEventListener('drop', async (event) => {
+  document.addEventListener('drop', (event) => {
     event.preventDefault();
     $('drop-zone').classList.remove('dragging');
     const file = firstImageFile(event.dataTransfer);
     if (!$('im0-view').hidden) {
-      $('im0-text').value = file ? await file.text() : event.dataTransfer.getData('text/plain');
-      drawIm0();
+      if (file) {
+        takeIm0File(file);
+      } else {
+        $('im0-text').value = event.dataTransfer.getData('text/plain');
+        im0Changed();
+      }
     } else if (file) {
       takeFile(file);
     }

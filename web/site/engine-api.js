@@ -102,83 +102,17 @@
               withString(optionsText(options), (optionsPointer) =>
                 module._palvex_fit_rgba(data, width, height, namePointer, optionsPointer)))));
       },
-      // IM0 text, 'dec' or 'hex', drawn as `palvex d2p` / `h2p` draw it; `text` of the
-      // answer is the IM0 data size in bytes.
-      im0TextToPng(text, format) {
+      // IM0 text of any kind (the bytes of a file, or typed text as UTF-8), read as
+      // `palvex view` reads it: `report` of the answer is its description, `png` the image.
+      // `name` names the text in both and in the error line.
+      viewIm0Text(bytes, name) {
         return run(() =>
-          withString(text, (textPointer) =>
-            module._palvex_im0_text_to_png(textPointer, format === 'hex' ? 1 : 0)));
+          withBytes(bytes, (data) =>
+            withString(name, (namePointer) =>
+              module._palvex_view_im0_text(data, bytes.length, namePointer))));
       },
     };
   }
 
-  // A command file's IM0 bytes: after the CMDS record (six two-digit date fields) and the DLD
-  // record (the count of data fields), each byte as two fields, "48 + high" and "48 + low".
-  // Returns { bytes } or { error } naming the first field that is wrong.
-  function parseCommandFile(text) {
-    const fields = [];
-    const pattern = /\s*"([^"]*)"\s*(,|$)/y;
-    let at = 0;
-    const body = text.replace(/\s+$/, '');
-    while (at < body.length) {
-      pattern.lastIndex = at;
-      const match = pattern.exec(body);
-      if (!match) {
-        return { error: `Error... Character ${at + 1} of the command file is not the start of a quoted field` };
-      }
-      fields.push(match[1]);
-      at = pattern.lastIndex;
-    }
-    if (fields[0] !== 'CMDS') return { error: 'Error... The command file does not open with "CMDS"' };
-    for (let i = 1; i <= 6; ++i) {
-      if (fields[i] === undefined || !/^\d\d$/.test(fields[i])) {
-        return { error: `Error... Date field ${i} of the CMDS record is not two digits` };
-      }
-    }
-    if (fields[7] !== 'DLD') return { error: 'Error... Field 8 of the command file is not "DLD"' };
-    const count = /^\d+$/.test(fields[8] || '') ? Number(fields[8]) : NaN;
-    if (!Number.isInteger(count) || count % 2 !== 0) {
-      return { error: 'Error... The DLD record does not state an even count of data fields' };
-    }
-    const data = fields.slice(9);
-    if (data.length !== count) {
-      return { error: `Error... The DLD record states ${count} data fields, the file holds ${data.length}` };
-    }
-    const bytes = new Uint8Array(count / 2);
-    for (let i = 0; i < data.length; ++i) {
-      const value = /^\d+$/.test(data[i]) ? Number(data[i]) - 48 : -1;
-      if (value < 0 || value > 15) {
-        return { error: `Error... Data field ${i + 1} ("${data[i]}") is not 48 to 63` };
-      }
-      bytes[i >> 1] |= i % 2 === 0 ? value << 4 : value;
-    }
-    return { bytes };
-  }
-
-  // Which of the three IM0 texts this looks like: 'cmd', 'hex' or 'dec'.
-  function detectIm0Format(text) {
-    const start = text.trimStart();
-    if (start.startsWith('"')) return 'cmd';
-    if (/^494d30/i.test(start)) return 'hex';
-    return 'dec';
-  }
-
-  // How many bytes IM0 text holds and how many its header's total size states (null when it
-  // has no such field). The readers take a short text, reading the missing bytes as 0, as
-  // d2p and h2p do; the page says so.
-  function im0ByteCounts(text, format) {
-    if (format === 'hex') {
-      const compact = text.trim();
-      const stated = /^[0-9a-f]{2}$/i.test(compact.slice(6, 8)) ? parseInt(compact.slice(6, 8), 16) : null;
-      return { held: Math.floor(compact.length / 2), stated };
-    }
-    const values = text.trim().split(/\s+/).filter(Boolean);
-    const stated = /^\d+$/.test(values[3] || '') ? Number(values[3]) : null;
-    return { held: values.length, stated };
-  }
-
   exports.createEngine = createEngine;
-  exports.im0ByteCounts = im0ByteCounts;
-  exports.parseCommandFile = parseCommandFile;
-  exports.detectIm0Format = detectIm0Format;
 })(typeof module === 'object' && module.exports ? module.exports : (self.PalvexEngineApi = {}));

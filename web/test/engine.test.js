@@ -147,53 +147,6 @@ test('RGBA pixels fit as the same pixels in an RGBA PNG do', async () => {
   fs.rmSync(folder, { recursive: true });
 });
 
-test('IM0 text is drawn as d2p and h2p draw it, with their error lines', async () => {
-  const engine = await newEngine();
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'palvex-web-'));
-  const palvex = require('./helpers').cli;
-  for (const [name, command, format] of [['heart_rgb.hex', 'h2p', 'hex'], ['heart_rgb.dec', 'd2p', 'dec'],
-    ['tick_palette.hex', 'h2p', 'hex'], ['smiley_rgba.hex', 'h2p', 'hex']]) {
-    const out = path.join(folder, 'out.png');
-    require('./helpers').execFileSync(palvex, [command, '-o', out, path.join(examples, name)]);
-    const answer = engine.im0TextToPng(fs.readFileSync(path.join(examples, name), 'latin1'), format);
-    assert.ok(answer.ok, answer.error);
-    assert.ok(Buffer.from(answer.png).equals(fs.readFileSync(out)), name);
-  }
-  const bad = [
-    ['494D31', 'hex', 'Error... Signature is not IM0\n'],
-    ['73 77 48 37 21 0 8 2 4', 'dec', 'Error... Image width is 0\n'],
-    ['73 77 48 37 21 8 8 3 4', 'dec', 'Error... Bit num is not 1, 2, 4 or 8\n'],
-    ['', 'hex', 'Error... Signature is not IM0\n'],
-  ];
-  for (const [text, format, message] of bad) {
-    const answer = engine.im0TextToPng(text, format);
-    assert.equal(answer.ok, false, text);
-    assert.equal(answer.error, message, text);
-  }
-  fs.rmSync(folder, { recursive: true });
-});
-
-test('a command file is read back into its IM0 bytes, and a damaged one named', () => {
-  const hex = fs.readFileSync(path.join(examples, 'heart_rgb.hex'), 'latin1').trim();
-  const parsed = api.parseCommandFile(fs.readFileSync(path.join(examples, 'heart_rgb.cmd'), 'latin1'));
-  assert.equal(Buffer.from(parsed.bytes).toString('hex').toUpperCase(), hex);
-  const good = fs.readFileSync(path.join(examples, 'heart_rgb.cmd'), 'latin1');
-  const cases = [
-    ['"CMDX",', /does not open with "CMDS"/],
-    [good.replace('"DLD"', '"DLE"'), /Field 8 .* not "DLD"/],
-    [good.replace(/"74"/, '"76"'), /states 76 data fields, the file holds 74/],
-    [good.replace(/"57",/, '"99",'), /Data field \d+ \("99"\) is not 48 to 63/],
-    [good.replace('"CMDS","', '"CMDS",x"'), /Character 8 .* not the start of a quoted field/],
-  ];
-  for (const [text, message] of cases) assert.match(api.parseCommandFile(text).error, message);
-  assert.deepEqual(api.im0ByteCounts(hex, 'hex'), { held: 37, stated: 37 });
-  assert.deepEqual(api.im0ByteCounts('73 77 48 37 21 8', 'dec'), { held: 6, stated: 37 });
-  assert.deepEqual(api.im0ByteCounts('73 77', 'dec'), { held: 2, stated: null });
-  assert.equal(api.detectIm0Format(good), 'cmd');
-  assert.equal(api.detectIm0Format(` ${hex}`), 'hex');
-  assert.equal(api.detectIm0Format('73 77 48'), 'dec');
-});
-
 test('an image near the pixel bound is reduced as it is read, and the module keeps working', async () => {
   const engine = await newEngine();
   // 16000 x 16000: a gigabyte of pixels, reduced to the working size while they are taken in,

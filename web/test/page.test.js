@@ -1,16 +1,18 @@
 // The page in headless Chromium (Debian's), served on 127.0.0.1 by the test: the same bytes
-// as `palvex fit`, options, other image kinds, the IM0 text view, bad input, and no request
-// to any other origin.
+// as `palvex fit`, options, other image kinds, the IM0 text view against `palvex view` (the
+// texts of im0_texts.js), bad input, and no request to any other origin.
 'use strict';
 const { describe, it, before, after } = require('node:test');
+const { spawnSync } = require('node:child_process');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const {
   root, site, cli, pngsuite, examples, runCli, cliArguments, withoutDate, serve, launchChromium,
-  encodePng, encodeGif, drawQuarters, execFileSync,
+  encodePng, encodeGif, drawQuarters,
 } = require('./helpers');
+const { IM0_TEXTS } = require('./im0_texts');
 
 const EXTENSIONS = { cmd: 'cmd', hex: 'hex', dec: 'txt' };
 let server;
@@ -253,32 +255,65 @@ describe('the page', () => {
     assert.equal(await page.evaluate(() => document.body.dataset.state), 'done');
   });
 
-  it('draws IM0 text as d2p and h2p do, and names what is wrong', async () => {
+  it('shows IM0 text as palvex view does: verdict, description or error line, picture', async () => {
     await page.click('#show-im0');
-    const heartPng = path.join(scratch, 'heart.png');
-    execFileSync(cli, ['h2p', '-o', heartPng, path.join(examples, 'heart_rgb.hex')]);
-    for (const name of ['heart_rgb.hex', 'heart_rgb.dec', 'heart_rgb.cmd']) {
-      const content = fs.readFileSync(path.join(examples, name), 'latin1');
-      assert.equal(await settle(() => page.fill('#im0-text', content)), 'done', name);
-      assert.ok((await fetchBytes('#im0-preview', 'src')).equals(fs.readFileSync(heartPng)), name);
-      assert.match(await text('#im0-status'), /8x8, 37 bytes of IM0 data/);
+    // `palvex view` on the same file: its description (less the line about its output) or
+    // its error line, and the picture at scale 1, which the page enlarges on screen.
+    const view = (name, input) => {
+      const picture = path.join(scratch, 'view.png');
+      fs.rmSync(picture, { force: true });
+      const result = spawnSync(cli, ['view', '--scale', '1', '-o', picture, name], { cwd: scratch, input });
+      return {
+        ok: result.status === 0,
+        description: result.stdout.toString().replace(/^Output: .*\n$/m, ''),
+        error: result.stderr.toString(),
+        png: result.status === 0 ? fs.readFileSync(picture) : null,
+      };
+    };
+    const shown = async () => ({
+      description: await text('#im0-report'),
+      error: await page.isHidden('#im0-error') ? '' : `${await text('#im0-error')}\n`,
+      png: await page.isHidden('#im0-preview') ? null : await fetchBytes('#im0-preview', 'src'),
+    });
+    for (const { name, text: content, kind, error } of IM0_TEXTS) {
+      const buffer = Buffer.from(content, 'latin1');
+      fs.writeFileSync(path.join(scratch, name), buffer);
+      const expected = view(name);
+      // The table states the verdict, so that the two sides cannot agree on a wrong one.
+      if (kind) {
+        assert.ok(expected.ok, `${name}: ${expected.error}`);
+        assert.equal(expected.description.split('\n')[0], `Input: ${name}, ${kind}`);
+      } else {
+        assert.equal(expected.error, `Error... ${name}: ${error}\n`);
+      }
+      const state = await settle(() => page.setInputFiles('#im0-file', { name, mimeType: 'text/plain', buffer }));
+      assert.equal(state, expected.ok ? 'done' : 'error', name);
+      const got = await shown();
+      assert.equal(got.error, expected.error, name);
+      if (expected.ok) {
+        assert.equal(got.description, expected.description, name);
+        assert.ok(got.png.equals(expected.png), `${name}: picture`);
+        assert.equal(await page.getAttribute('#im0-download', 'download'), name.replace(/\.[^.]*$/, '.png'));
+      } else {
+        assert.equal(got.description, '', name);
+        assert.equal(got.png, null, name);
+      }
     }
-    const bad = [
-      ['494D31', 'Error... Signature is not IM0'],
-      ['73 77 48 37 21 8 8 3 4', 'Error... Bit num is not 1, 2, 4 or 8'],
-      ['"CMDS","26","12","15","04","13","27","DLD","8","52","57","52","61",', 'Error... The DLD record states 8 data fields, the file holds 4'],
-    ];
-    for (const [content, message] of bad) {
-      assert.equal(await settle(() => page.fill('#im0-text', content)), 'error', content);
-      assert.equal(await text('#im0-error'), message);
-      assert.equal(await page.isHidden('#im0-preview'), true);
+
+    // Typed text is read as its UTF-8 bytes and called "text box"; `palvex view -` reads the
+    // same bytes from standard input. Spaced hexadecimal starts with "49": not decimal.
+    const typed = [`${fs.readFileSync(path.join(examples, 'heart_rgb.hex'), 'latin1').trim().match(/../g).join(' ')}`,
+      '73 77 48 37 21 8 8 2 4', '49 4D 30 25 é'];
+    for (const content of typed) {
+      const expected = view('-', Buffer.from(content));
+      const named = (words) => words.replace(/standard input/g, 'text box');
+      assert.equal(await settle(() => page.fill('#im0-text', content)), expected.ok ? 'done' : 'error', content);
+      const got = await shown();
+      assert.equal(got.error, named(expected.error), content);
+      assert.equal(got.description, named(expected.description), content);
+      assert.ok(expected.ok ? got.png.equals(expected.png) : got.png === null, content);
     }
-    // A text that ends early is drawn, its missing bytes as 0, and the page says so.
-    const short = fs.readFileSync(path.join(examples, 'heart_rgb.hex'), 'latin1').trim().slice(0, 60);
-    assert.equal(await settle(() => page.fill('#im0-text', short)), 'done');
-    assert.match(await text('#im0-status'), /the text holds 30 of the 37 bytes its header states, the rest read as 0/);
-    assert.equal(await settle(() => page.fill('#im0-text', fs.readFileSync(path.join(examples, 'tick_palette.hex'), 'latin1'))), 'done');
-    assert.doesNotMatch(await text('#im0-status'), /the text holds/);
+    assert.match(await text('#im0-error'), /^Error\.\.\. text box: line 1, column 13: /);
     await page.click('#show-fit');
   });
 
