@@ -28,16 +28,21 @@ std::string TextKind(TextFormat format) {
 
 }  // namespace
 
-std::optional<Im0Image> ReadIm0TextImage(std::string_view text, const std::wstring& name) {
+std::optional<Im0Image> ReadIm0TextImage(std::string_view text, const std::wstring& name,
+                                         std::optional<TextFormat> forced) {
   if (text.size() > kLargestIm0Text) {
     Error(name, "larger than any IM0 text (over 1 MiB), and not a PNG");
     return std::nullopt;
   }
-  const std::optional<TextFormat> format = DetectIm0Text(text);
+  // Nothing to read is "empty" in every form, rather than a form's complaint about a missing
+  // first value.
+  if (text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos) {
+    Error(name, "empty");
+    return std::nullopt;
+  }
+  const std::optional<TextFormat> format = forced ? forced : DetectIm0Text(text);
   if (!format) {
-    Error(name, text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos
-                    ? "empty"
-                    : "neither IM0 text (decimal, hexadecimal or a command file) nor a PNG");
+    Error(name, "neither IM0 text (decimal, hexadecimal or a command file) nor a PNG");
     return std::nullopt;
   }
   std::string problem;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "im0/encode_im0.h"
+#include "im0/im0_text_image.h"
 #include "im0/text_encodings.h"
 #include "im0/data_size.h"
 #include "convert_cli/image_converter.h"
@@ -620,6 +621,58 @@ TEST(WritePng, FailuresOfLibpngAndOfTheOutputFile) {
 #ifndef _WIN32  // Windows has no device that is always full
   EXPECT_FALSE(converter.WritePng(L"/dev/full"));
 #endif
+}
+
+// ---- IM0 text read for showing it, its form told or chosen ----
+
+// The page's "Read as" forces a form: the text is then read strictly as that form, and refused
+// with that form's own complaint, even where its start would make it another form.
+TEST(ReadIm0TextImage, AChosenFormReadsTheTextAsThatFormWhateverItsStart) {
+  // The black-and-white decimal text with its first value damaged to 49, which is how
+  // hexadecimal text starts.
+  const std::string damaged_decimal = "49" + kBlackAndWhiteDecimal.substr(2);
+  struct Case {
+    std::string text;
+    std::optional<TextFormat> forced;
+    std::string kind;  // of a text that is read
+    std::string err;   // of a text that is refused
+  };
+  const Case cases[] = {
+      {kBlackAndWhiteDecimal, TextFormat::kDecimal, "decimal IM0 text", ""},
+      {kBlackAndWhiteHexadecimal, TextFormat::kHexadecimal, "hexadecimal IM0 text", ""},
+      {kBlackAndWhiteHexadecimal, TextFormat::kDecimal, "",
+       "Error... t: line 1, column 1: \"494D30100F020201...\" is more than a byte holds (255)\n"},
+      {kBlackAndWhiteDecimal, TextFormat::kHexadecimal, "",
+       "Error... t: line 1, column 16: a value of one digit: hexadecimal values are two digits "
+       "each\n"},
+      {kBlackAndWhiteHexadecimal, TextFormat::kCommandFile, "",
+       "Error... t: line 1, column 1: \"4\" where field 1 should start with a quote\n"},
+      {"an icon", TextFormat::kDecimal, "",
+       "Error... t: line 1, column 1: \"an\" is not a decimal number\n"},
+      // Told from its start, the damaged text is hexadecimal and breaks at its first single
+      // digit; read as decimal, its fault is named: the signature.
+      {damaged_decimal, std::nullopt, "",
+       "Error... t: line 1, column 16: a value of one digit: hexadecimal values are two digits "
+       "each\n"},
+      {damaged_decimal, TextFormat::kDecimal, "",
+       "Error... t: line 1, column 1: byte 0 (signature) is 49 (0x31), where IM0 data starts "
+       "with 73 77 48 (\"IM0\")\n"},
+      // Nothing to read is empty in every form.
+      {" \n\t", TextFormat::kCommandFile, "", "Error... t: empty\n"},
+      {"", TextFormat::kDecimal, "", "Error... t: empty\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " as " + (c.forced ? std::to_string(static_cast<int>(*c.forced)) : "told"));
+    ConsoleCapture console;
+    const std::optional<Im0Image> read = ReadIm0TextImage(c.text, L"t", c.forced);
+    EXPECT_EQ(console.Err(), c.err);
+    ASSERT_EQ(read.has_value(), c.err.empty());
+    if (!read) continue;
+    EXPECT_EQ(read->kind, c.kind);
+    EXPECT_EQ(read->bytes, static_cast<std::int64_t>(kBlackAndWhiteIm0.size()));
+    EXPECT_EQ(read->image.palette, BlackAndWhite().palette);
+    EXPECT_EQ(read->image.pixels, BlackAndWhite().pixels);
+  }
 }
 
 }  // namespace
