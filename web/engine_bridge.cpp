@@ -29,6 +29,7 @@
 #include "fit_request/fit_request.h"
 #include "im0/im0_text_image.h"
 #include "im0/image_text.h"
+#include "im0/text_format.h"
 #include "platform/console.h"
 #include "platform/wide_text.h"
 #include "png/read_png_rgba.h"
@@ -176,15 +177,30 @@ PALVEX_EXPORT int palvex_fit_rgba(const std::uint8_t* rgba, int width, int heigh
 }
 
 // Reads IM0 text of any of its three kinds as `palvex view` reads a file of it, strictly
-// (ReadIm0TextImage); `name` is what the description and error lines call it. The report is
-// the description that `palvex view` prints, the PNG the image as `palvex view --scale 1 -o`
-// writes it. Returns 1 on success, 0 after the error line on standard error.
-PALVEX_EXPORT int palvex_view_im0_text(const char* text, int size, const char* name) {
+// (ReadIm0TextImage); `name` is what the description and error lines call it. `format` is the
+// page's "Read as" choice: "auto" tells the kind from the text, as `palvex view` does; "dec",
+// "hex" or "cmd" reads it as that kind whatever it looks like. The report is the description
+// that `palvex view` prints, the PNG the image as `palvex view --scale 1 -o` writes it.
+// Returns 1 on success, 0 after the error line on standard error.
+PALVEX_EXPORT int palvex_view_im0_text(const char* text, int size, const char* name,
+                                       const char* format) {
   using namespace palvex;
   web::Clear();
+  const std::string_view chosen = format;
+  std::optional<TextFormat> forced;
+  if (chosen == "dec") {
+    forced = TextFormat::kDecimal;
+  } else if (chosen == "hex") {
+    forced = TextFormat::kHexadecimal;
+  } else if (chosen == "cmd") {
+    forced = TextFormat::kCommandFile;
+  } else if (chosen != "auto") {
+    return web::Refuse("IM0 text is read as auto, dec, hex or cmd, not \"" + std::string(chosen) +
+                       "\"");
+  }
   const std::wstring wide_name = platform::DecodeBytes(name);
   const std::optional<Im0Image> read =
-      ReadIm0TextImage(std::string_view(text, size > 0 ? size : 0), wide_name);
+      ReadIm0TextImage(std::string_view(text, size > 0 ? size : 0), wide_name, forced);
   if (!read) return 0;
   if (!web::WriteToString(results.png,
                           [&](std::FILE* file) { return WriteIndexedPng(file, read->image); })) {

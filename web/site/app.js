@@ -267,7 +267,8 @@ function syncPicker() {
 
 // What the IM0 view reads: the bytes of the file last opened or dropped, as they are, until
 // the text is edited; then the text box's text as UTF-8. The engine reads either as
-// `palvex view` reads a file, and calls it by the file's name or "text box".
+// `palvex view` reads a file, and calls it by the file's name or "text box"; "Read as"
+// (#im0-format) other than auto reads it strictly as the form chosen.
 let im0File = null;  // { name, bytes }
 const TEXT_BOX_NAME = 'text box';
 
@@ -277,20 +278,20 @@ async function drawIm0() {
   if (!im0File && !text.trim()) {
     preview.hidden = true;
     showError($('im0-error'), '');
-    $('im0-report').textContent = '';
+    $('im0-status').textContent = '';
     setState('idle');
     return;
   }
   const fromFile = im0File !== null;
   const { name, bytes } = im0File || { name: TEXT_BOX_NAME, bytes: new TextEncoder().encode(text) };
   setState('busy');
-  const answer = await im0Worker.run({ kind: 'im0', bytes, name });
+  const answer = await im0Worker.run({ kind: 'im0', bytes, name, format: $('im0-format').value });
   if (answer.stale) return;
   if (!answer.ok) {
     preview.hidden = true;
     setLink($('im0-download'), replaceUrl('im0', null));
     showError($('im0-error'), answer.error);
-    $('im0-report').textContent = '';
+    $('im0-status').textContent = '';
     setState('error');
     return;
   }
@@ -301,7 +302,7 @@ async function drawIm0() {
   preview.hidden = false;
   const base = fromFile ? name.replace(/\.[^.]*$/, '') : '';
   setLink($('im0-download'), url, `${base || 'im0'}.png`);
-  $('im0-report').textContent = answer.warnings + answer.report;
+  $('im0-status').textContent = answer.warnings + answer.report;
   setState('done');
 }
 
@@ -310,6 +311,12 @@ function im0Changed() {
   im0File = null;
   clearTimeout(im0Timer);
   im0Timer = setTimeout(drawIm0, 150);
+}
+
+// Another "Read as" reads the same text again: a file's bytes stay the file's.
+function im0FormatChanged() {
+  clearTimeout(im0Timer);
+  drawIm0();
 }
 
 // A file for the IM0 view: its text is shown and its bytes read. A PNG goes to the other
@@ -381,6 +388,7 @@ document.addEventListener('DOMContentLoaded', () => {
   $('show-fit').addEventListener('click', () => showView('fit'));
   $('show-im0').addEventListener('click', () => showView('im0'));
   $('im0-text').addEventListener('input', im0Changed);
+  $('im0-format').addEventListener('change', im0FormatChanged);
   $('im0-file').addEventListener('change', () => {
     const file = $('im0-file').files[0];
     $('im0-file').value = '';  // so that choosing the same file again reads it again

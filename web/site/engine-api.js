@@ -104,12 +104,14 @@
       },
       // IM0 text of any kind (the bytes of a file, or typed text as UTF-8), read as
       // `palvex view` reads it: `report` of the answer is its description, `png` the image.
-      // `name` names the text in both and in the error line.
-      viewIm0Text(bytes, name) {
+      // `name` names the text in both and in the error line. `format` 'auto' tells the kind
+      // from the text, as `palvex view` does; 'dec', 'hex' or 'cmd' reads it as that kind.
+      viewIm0Text(bytes, name, format = 'auto') {
         return run(() =>
           withBytes(bytes, (data) =>
             withString(name, (namePointer) =>
-              module._palvex_view_im0_text(data, bytes.length, namePointer))));
+              withString(format, (formatPointer) =>
+                module._palvex_view_im0_text(data, bytes.length, namePointer, formatPointer)))));
       },
     };
   }

@@ -26,7 +26,7 @@ self.onmessage = async (event) => {
       answer = current.fitRgba(request.rgba, request.width, request.height, request.name,
         request.options);
     } else {
-      answer = current.viewIm0Text(request.bytes, request.name);
+      answer = current.viewIm0Text(request.bytes, request.name, request.format);
     }
     if (current.broken) engine = null;
   } catch (error) {

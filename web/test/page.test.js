@@ -63,6 +63,38 @@ async function fetchBytes(selector, attribute) {
   return Buffer.from(values);
 }
 
+// `palvex view` on a file of the scratch folder (or on `input`, for "-"): its description
+// (less the line about its output) or its error line, and the picture at scale 1, which the
+// page enlarges on screen.
+function view(name, input) {
+  const picture = path.join(scratch, 'view.png');
+  fs.rmSync(picture, { force: true });
+  const result = spawnSync(cli, ['view', '--scale', '1', '-o', picture, name], { cwd: scratch, input });
+  return {
+    ok: result.status === 0,
+    description: result.stdout.toString().replace(/^Output: .*\n$/m, ''),
+    error: result.stderr.toString(),
+    png: result.status === 0 ? fs.readFileSync(picture) : null,
+  };
+}
+
+// What the IM0 view shows, in the same terms: #im0-status states the description.
+async function shownIm0() {
+  return {
+    description: await text('#im0-status'),
+    error: await page.isHidden('#im0-error') ? '' : `${await text('#im0-error')}\n`,
+    png: await page.isHidden('#im0-preview') ? null : await fetchBytes('#im0-preview', 'src'),
+  };
+}
+
+// What the IM0 view shows is what `palvex view` showed: `expected`, an answer of view().
+async function assertShownAsView(expected, label) {
+  const got = await shownIm0();
+  assert.equal(got.error, expected.error, label);
+  assert.equal(got.description, expected.description, label);
+  assert.ok(expected.ok ? got.png.equals(expected.png) : got.png === null, `${label}: picture`);
+}
+
 // Sets every control at once, so that no fit runs on half of the new options.
 async function setOptions(options) {
   const values = { budget: '85', size: '', colors: '', background: '#ffffff', dither: 'none', format: 'hex', ...options };
@@ -257,24 +289,7 @@ describe('the page', () => {
 
   it('shows IM0 text as palvex view does: verdict, description or error line, picture', async () => {
     await page.click('#show-im0');
-    // `palvex view` on the same file: its description (less the line about its output) or
-    // its error line, and the picture at scale 1, which the page enlarges on screen.
-    const view = (name, input) => {
-      const picture = path.join(scratch, 'view.png');
-      fs.rmSync(picture, { force: true });
-      const result = spawnSync(cli, ['view', '--scale', '1', '-o', picture, name], { cwd: scratch, input });
-      return {
-        ok: result.status === 0,
-        description: result.stdout.toString().replace(/^Output: .*\n$/m, ''),
-        error: result.stderr.toString(),
-        png: result.status === 0 ? fs.readFileSync(picture) : null,
-      };
-    };
-    const shown = async () => ({
-      description: await text('#im0-report'),
-      error: await page.isHidden('#im0-error') ? '' : `${await text('#im0-error')}\n`,
-      png: await page.isHidden('#im0-preview') ? null : await fetchBytes('#im0-preview', 'src'),
-    });
+    assert.equal(await page.inputValue('#im0-format'), 'auto');
     for (const { name, text: content, kind, error } of IM0_TEXTS) {
       const buffer = Buffer.from(content, 'latin1');
       fs.writeFileSync(path.join(scratch, name), buffer);
@@ -288,7 +303,7 @@ describe('the page', () => {
       }
       const state = await settle(() => page.setInputFiles('#im0-file', { name, mimeType: 'text/plain', buffer }));
       assert.equal(state, expected.ok ? 'done' : 'error', name);
-      const got = await shown();
+      const got = await shownIm0();
       assert.equal(got.error, expected.error, name);
       if (expected.ok) {
         assert.equal(got.description, expected.description, name);
@@ -308,12 +323,68 @@ describe('the page', () => {
       const expected = view('-', Buffer.from(content));
       const named = (words) => words.replace(/standard input/g, 'text box');
       assert.equal(await settle(() => page.fill('#im0-text', content)), expected.ok ? 'done' : 'error', content);
-      const got = await shown();
+      const got = await shownIm0();
       assert.equal(got.error, named(expected.error), content);
       assert.equal(got.description, named(expected.description), content);
       assert.ok(expected.ok ? got.png.equals(expected.png) : got.png === null, content);
     }
     assert.match(await text('#im0-error'), /^Error\.\.\. text box: line 1, column 13: /);
+    await page.click('#show-fit');
+  });
+
+  it('reads IM0 text as the form "Read as" chooses, strictly', async () => {
+    await page.click('#show-im0');
+    const choices = await page.locator('#im0-format option').evaluateAll((options) =>
+      options.map((option) => [option.value, option.textContent, option.selected]));
+    assert.deepEqual(choices, [['auto', 'recognised by its start', true], ['dec', 'decimal', false],
+      ['hex', 'hexadecimal', false], ['cmd', 'command file', false]]);
+    assert.equal(await page.getAttribute('#im0-status', 'role'), 'status');
+    assert.equal(await page.getAttribute('#im0-status', 'aria-live'), 'polite');
+
+    const heartDec = fs.readFileSync(path.join(examples, 'heart_rgb.dec'), 'latin1');
+    const heartHex = fs.readFileSync(path.join(examples, 'heart_rgb.hex'), 'latin1');
+    const heartCmd = fs.readFileSync(path.join(examples, 'heart_rgb.cmd'), 'latin1');
+    // Each file is opened at auto (read as `palvex view` reads it), read again as `format`,
+    // and again at auto. `error` is the forced read's refusal; without one, the forced read
+    // is what `palvex view` shows. A decimal text whose first value is damaged to 49 starts
+    // as hexadecimal text does: told from its start it fails as hexadecimal, read as decimal
+    // its signature is named.
+    const cases = [
+      { name: 'heart.dec', text: heartDec, format: 'dec' },
+      { name: 'heart.cmd', text: heartCmd, format: 'cmd' },
+      { name: 'heart.hex', text: heartHex, format: 'dec', error: 'line 1, column 1: "494D302515080802..." is more than a byte holds (255)' },
+      { name: 'heart.dec', text: heartDec, format: 'hex', error: 'line 1, column 16: a value of one digit: hexadecimal values are two digits each' },
+      { name: 'heart.hex', text: heartHex, format: 'cmd', error: 'line 1, column 1: "4" where field 1 should start with a quote' },
+      { name: 'heart.cmd', text: heartCmd, format: 'hex', error: 'line 1, column 1: a quote is not a hexadecimal digit' },
+      { name: 'signature.dec', text: heartDec.replace(/^73 /, '49 '), format: 'dec', error: 'line 1, column 1: byte 0 (signature) is 49 (0x31), where IM0 data starts with 73 77 48 ("IM0")' },
+    ];
+    for (const { name, text: content, format, error } of cases) {
+      const buffer = Buffer.from(content, 'latin1');
+      fs.writeFileSync(path.join(scratch, name), buffer);
+      const expected = view(name);
+      await settle(() => page.setInputFiles('#im0-file', { name, mimeType: 'text/plain', buffer }));
+      await assertShownAsView(expected, `${name} at auto`);
+
+      const state = await settle(() => page.selectOption('#im0-format', format));
+      const got = await shownIm0();
+      if (error) {
+        assert.equal(state, 'error', `${name} as ${format}`);
+        assert.deepEqual(got, { description: '', error: `Error... ${name}: ${error}\n`, png: null }, `${name} as ${format}`);
+      } else {
+        assert.equal(state, 'done', `${name} as ${format}`);
+        await assertShownAsView(expected, `${name} as ${format}`);
+      }
+      await settle(() => page.selectOption('#im0-format', 'auto'));
+      await assertShownAsView(expected, `${name} at auto again`);
+    }
+    assert.match(view('signature.dec').error, /^Error\.\.\. signature\.dec: line 1, column 16: a value of one digit/);
+
+    // Typed text is read as the form chosen too.
+    await settle(() => page.selectOption('#im0-format', 'dec'));
+    assert.equal(await settle(() => page.fill('#im0-text', heartHex.trim().match(/../g).join(' '))), 'error');
+    assert.equal(await text('#im0-error'), 'Error... text box: line 1, column 4: "4D" is not a decimal number');
+    await settle(() => page.selectOption('#im0-format', 'auto'));
+    assert.equal(await text('#im0-status'), view('heart.hex').description.replace('heart.hex', 'text box'));
     await page.click('#show-fit');
   });
 
