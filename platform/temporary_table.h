@@ -48,7 +48,8 @@ class TemporaryTable {
 
  private:
   enum : int { kFree = 0, kFilling, kArmed, kRemoving };
-  static_assert(std::atomic<int>::is_always_lock_free, "the handler may only use lock-free atomics");
+  static_assert(std::atomic<int>::is_always_lock_free,
+                "a signal handler may only use lock-free atomics");
 
   std::atomic<int> states_[kSlots] = {};
   Char names_[kSlots][kLongestName] = {};

@@ -72,11 +72,12 @@ TEST(ReplacedOutputs, AFileThatMayNotBeWrittenIsRefusedAsTheConverterRefusesIt) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     WriteFile(work.File("locked.hex"), "old");
-    fs::permissions(FsPath(work.File("locked.hex")), fs::perms::owner_write | fs::perms::group_write |
-                                                        fs::perms::others_write,
-                    fs::perm_options::remove);
+    const fs::path locked = FsPath(work.File("locked.hex"));
+    const fs::perms writable =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(locked, writable, fs::perm_options::remove);
     const ProcessResult result = RunPalvex(c.arguments, dir);
-    fs::permissions(FsPath(work.File("locked.hex")), fs::perms::owner_write, fs::perm_options::add);
+    fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
     if (c.command == std::string("p2h")) {
       p2h_err = result.err;
       p2h_status = result.exit_status;
