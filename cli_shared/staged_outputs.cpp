@@ -8,6 +8,7 @@
 #include "platform/wide_file.h"
 #include "platform/console.h"
 #include "platform/file_replacement.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/standard_streams.h"
 
 namespace palvex {
@@ -19,11 +20,25 @@ using platform::Stream;
 // How an output reaches its target, in the order they are written.
 enum class Route { kStaged, kDirect, kStandardOutput };
 
-Route RouteOf(const std::wstring& path) {
-  if (IsStandardStream(path)) return Route::kStandardOutput;
-  return platform::KindOfPath(path.c_str()) == platform::PathKind::kOther ? Route::kDirect
-                                                                          : Route::kStaged;
+struct Plan {
+  Route route = Route::kStaged;
+  platform::Destination destination;  // where a staged output is renamed to
+};
+
+Plan PlanOf(const std::wstring& path) {
+  if (IsStandardStream(path)) return {Route::kStandardOutput, {}};
+  platform::Destination destination = platform::DestinationOf(path.c_str());
+  const Route route =
+      destination.kind == platform::PathKind::kOther ? Route::kDirect : Route::kStaged;
+  return {route, std::move(destination)};
 }
+
+// A staged output's file under its temporary name, from before it is created until it is
+// renamed or removed: an interrupt meanwhile removes it.
+struct Temporary {
+  std::wstring path;
+  platform::TemporaryTicket ticket = platform::kNotRegistered;
+};
 
 // A name for the temporary beside `target`: in the same folder, so that the final rename
 // stays within one file system, and short, so that a target whose name is as long as the
@@ -43,35 +58,81 @@ std::wstring TemporaryName(const std::wstring& target, std::uint64_t attempt) {
   return name + L".tmp";
 }
 
-std::FILE* CreateTemporary(const std::wstring& target, std::wstring& temporary) {
+std::FILE* CreateTemporary(const platform::Destination& destination, Temporary& temporary,
+                           platform::CreateFailure& failure) {
   // Shared by the threads of a batch, each staging its own files.
   static std::atomic<std::uint64_t> attempts = 0;
+  const wchar_t* replaced = destination.kind == platform::PathKind::kRegularFile
+                                ? destination.final_path.c_str()
+                                : nullptr;
   for (int tries = 0; tries < 16; ++tries) {
-    temporary = TemporaryName(target, attempts++);
-    if (std::FILE* file = platform::CreateNewFile(temporary.c_str())) return file;
+    temporary.path = TemporaryName(destination.final_path, attempts++);
+    // Registered before the file exists, so that it never exists unregistered; should an
+    // interrupt come before the creation fails on a name taken, it removes that name's file,
+    // which is another run's temporary.
+    temporary.ticket = platform::RegisterTemporary(temporary.path.c_str());
+    std::FILE* file = platform::CreateNewFile(temporary.path.c_str(), replaced, failure);
+    if (file != nullptr) return file;
+    platform::UnregisterTemporary(temporary.ticket);
+    temporary = {};
+    if (failure != platform::CreateFailure::kNameTaken) break;
   }
-  temporary.clear();
   return nullptr;
 }
 
-// Writes one output by its route; a staged one leaves its temporary's name in `temporary`
-// as soon as the file exists, so that it is removed whatever happens next.
-bool WriteOne(const PendingOutput& output, Route route, std::wstring& temporary) {
+// How messages name a folder: without its last separator, "." for the current one.
+std::wstring FolderShown(std::wstring folder) {
+  if (folder.empty()) return L".";
+  if (folder.size() > 1 && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
+  return folder;
+}
+
+void CannotBeOpened(const PendingOutput& output) {
+  Print(Stream::kErr, L"Error... File %ls cannot be opened\n", output.name.c_str());
+  Print(Stream::kErr, L"Error... Failed to write %ls\n", output.name.c_str());
+}
+
+// Opens a staged output's temporary. A file that may not be written is refused as the
+// converter's outputs refuse it, although a rename could replace it; a file that may be
+// written but whose folder takes no new file is told as such.
+std::FILE* OpenStaged(const PendingOutput& output, const platform::Destination& destination,
+                      Temporary& temporary) {
+  const bool replacing = destination.kind == platform::PathKind::kRegularFile;
+  if (replacing && !platform::MayWrite(destination.final_path.c_str())) {
+    CannotBeOpened(output);
+    return nullptr;
+  }
+  platform::CreateFailure failure = platform::CreateFailure::kNone;
+  std::FILE* file = CreateTemporary(destination, temporary, failure);
+  if (file != nullptr) return file;
+  if (replacing && failure == platform::CreateFailure::kFolderRefuses) {
+    Print(Stream::kErr,
+          L"Error... Folder %ls does not allow creating a file, so %ls cannot be replaced\n",
+          FolderShown(platform::FolderOf(destination.final_path)).c_str(), output.name.c_str());
+    Print(Stream::kErr, L"Error... Failed to write %ls\n", output.name.c_str());
+  } else {
+    CannotBeOpened(output);
+  }
+  return nullptr;
+}
+
+// Writes one output by its plan; a staged one leaves its temporary in `temporary` from
+// before the file exists, so that it is removed whatever happens next.
+bool WriteOne(const PendingOutput& output, const Plan& plan, Temporary& temporary) {
   std::FILE* file = nullptr;
-  switch (route) {
-    case Route::kStaged: file = CreateTemporary(output.path, temporary); break;
+  switch (plan.route) {
+    case Route::kStaged: file = OpenStaged(output, plan.destination, temporary); break;
     case Route::kDirect: file = platform::WideOpen(output.path.c_str(), L"wb"); break;
     case Route::kStandardOutput: file = platform::BinaryStandardOutput(); break;
   }
   if (file == nullptr) {
-    Print(Stream::kErr, L"Error... File %ls cannot be opened\n", output.name.c_str());
-    Print(Stream::kErr, L"Error... Failed to write %ls\n", output.name.c_str());
+    if (plan.route != Route::kStaged) CannotBeOpened(output);
     return false;
   }
   // A full disk or an I/O error may show at any of these steps, the close included.
   bool written = output.write(file);
   if (std::fflush(file) != 0 || std::ferror(file) != 0) written = false;
-  if (route != Route::kStandardOutput && std::fclose(file) != 0) written = false;
+  if (plan.route != Route::kStandardOutput && std::fclose(file) != 0) written = false;
   if (!written) Print(Stream::kErr, L"Error... Failed to write %ls\n", output.name.c_str());
   return written;
 }
@@ -79,23 +140,28 @@ bool WriteOne(const PendingOutput& output, Route route, std::wstring& temporary)
 }  // namespace
 
 bool WriteWholeOrNotAtAll(const std::vector<PendingOutput>& outputs) {
-  std::vector<Route> routes;
-  for (const PendingOutput& output : outputs) routes.push_back(RouteOf(output.path));
-  std::vector<std::wstring> temporaries(outputs.size());
+  std::vector<Plan> plans;
+  for (const PendingOutput& output : outputs) plans.push_back(PlanOf(output.path));
+  std::vector<Temporary> temporaries(outputs.size());
 
   bool complete = true;
   for (const Route pass : {Route::kStaged, Route::kDirect, Route::kStandardOutput}) {
     for (std::size_t i = 0; i < outputs.size() && complete; ++i) {
-      if (routes[i] == pass) complete = WriteOne(outputs[i], pass, temporaries[i]);
+      if (plans[i].route == pass) complete = WriteOne(outputs[i], plans[i], temporaries[i]);
     }
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
-    if (temporaries[i].empty()) continue;
-    if (complete && !platform::RenameOver(temporaries[i].c_str(), outputs[i].path.c_str())) {
+    Temporary& temporary = temporaries[i];
+    if (temporary.path.empty()) continue;
+    // Renamed to where a link leads, so that the link stays.
+    const std::wstring& final_path = plans[i].destination.final_path;
+    if (complete && !platform::RenameOver(temporary.path.c_str(), final_path.c_str())) {
       Print(Stream::kErr, L"Error... Failed to write %ls\n", outputs[i].name.c_str());
       complete = false;
     }
-    if (!complete) platform::RemoveFile(temporaries[i].c_str());
+    if (!complete) platform::RemoveFile(temporary.path.c_str());
+    // Only once the name is gone: renamed, or removed.
+    platform::UnregisterTemporary(temporary.ticket);
   }
   return complete;
 }

@@ -18,10 +18,13 @@ struct PendingOutput {
 
 // Writes the outputs of one run whole or not at all. Each file is written beside its target
 // under a temporary name and renamed over the target only when every output is complete; on
-// any failure the temporaries are removed and every target stays as it was. What cannot be
-// taken back is written last: targets that are not regular files (devices, pipes, links) are
-// written into directly, never replaced, and standard output comes after those. Prints on
-// standard error what failed; true when every output is in place.
+// any failure, or an interrupt, the temporaries are removed and every target stays as it was.
+// A file replaced keeps its permissions (and its owner and group where the system allows); a
+// file that may not be written is refused, as the converter's outputs refuse it. A symbolic
+// link stays a link: the file it leads to is replaced (or created) beside that file. What
+// cannot be taken back is written last: targets that are not regular files (folders, devices,
+// pipes) are written into directly, never replaced, and standard output comes after those.
+// Prints on standard error what failed; true when every output is in place.
 bool WriteWholeOrNotAtAll(const std::vector<PendingOutput>& outputs);
 
 }  // namespace palvex

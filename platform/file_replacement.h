@@ -9,19 +9,40 @@ namespace palvex::platform {
 enum class PathKind {
   kMissing,      // nothing: a file may be put there
   kRegularFile,  // a file that another may replace
-  kOther,        // a folder, a device, a pipe, a link, or what cannot be looked at: written
-                 // into at most, never replaced
+  kOther,        // a folder, a device, a pipe, or what cannot be looked at: written into at
+                 // most, never replaced
+};
+
+// Where a file meant for a path ends up once it is complete.
+struct Destination {
+  PathKind kind = PathKind::kOther;
+  // The name the complete file is renamed to: the path itself, or, for a symbolic link (or a
+  // chain of them) that leads to a file or to nothing yet, the name the link leads to, so
+  // that the link stays a link and what it points to is replaced.
+  std::wstring final_path;
 };
 
 // Paths are the bytes they stand for (see DecodeBytes) on POSIX, the system's names on
-// Windows. A symbolic link counts as itself, not as what it points to: replacing it would
-// cut the link.
-PathKind KindOfPath(const wchar_t* path);
+// Windows.
+Destination DestinationOf(const wchar_t* path);
 
-// Creates `path` and opens it for writing in binary; null when anything stands there already
-// (a dangling link included), so that nothing prepared under that name is written through.
-// Nothing is left behind when it fails.
-std::FILE* CreateNewFile(const wchar_t* path);
+// Whether the existing file at `path` may be written, as opening it for writing (without
+// truncating it) says: what the converter's outputs find when they open their files.
+bool MayWrite(const wchar_t* path);
+
+enum class CreateFailure {
+  kNone,
+  kNameTaken,      // something stands there already: another name may do
+  kFolderRefuses,  // the folder does not allow creating a file
+  kOther,
+};
+
+// Creates `path` and opens it for writing in binary; null, with the reason, when anything
+// stands there already (a dangling link included), so that nothing prepared under that name is
+// written through. `replaced`, when given, is the existing file the new one is to replace: the
+// new file gets its permissions, and its owner and group where the system allows (Windows
+// carries them when the file is renamed over it). Nothing is left behind when it fails.
+std::FILE* CreateNewFile(const wchar_t* path, const wchar_t* replaced, CreateFailure& failure);
 
 // Puts the file `from` in the place of `to` in one step, replacing a file there.
 bool RenameOver(const wchar_t* from, const wchar_t* to);

@@ -44,22 +44,26 @@ class RowRouter {
     }
   }
 
-  // The next whole row, in raster order. False, after an error line, when memory runs out.
+  // The next whole row, in raster order. False when decoding is to end here: after an error
+  // line when memory runs out, or when the RGBA sink has seen enough (see stopped()).
   bool AddRow(const png_byte* row) {
     if (palette_) NoteIndicesBeyondPalette(next_row_, 0, 1, width_, row);
     if (indexed_ != nullptr && !indexed_->AddRow(row)) return false;
-    if (rgba_ != nullptr) SendRgba(next_row_, 0, 1, width_, row);
+    if (rgba_ != nullptr && !SendRgba(next_row_, 0, 1, width_, row)) return false;
     ++next_row_;
     return true;
   }
 
   // One row of an interlaced file's pass: `count` pixels of row y from column x0 on, `step`
-  // apart. RGBA only: the indexed image needs whole rows.
-  void AddPassRow(std::int32_t y, std::int32_t x0, std::int32_t step, std::int32_t count,
+  // apart. RGBA only: the indexed image needs whole rows. False when the sink has seen enough.
+  bool AddPassRow(std::int32_t y, std::int32_t x0, std::int32_t step, std::int32_t count,
                   const png_byte* row) {
     if (palette_) NoteIndicesBeyondPalette(y, x0, step, count, row);
-    SendRgba(y, x0, step, count, row);
+    return SendRgba(y, x0, step, count, row);
   }
+
+  // Whether the RGBA sink ended the decoding.
+  bool stopped() const { return stopped_; }
 
   // Prints the refusal of the first index the PLTE lacks, if any.
   bool RefuseIndexBeyondPalette() const {
@@ -87,7 +91,7 @@ class RowRouter {
     }
   }
 
-  void SendRgba(std::int32_t y, std::int32_t x0, std::int32_t step, std::int32_t count,
+  bool SendRgba(std::int32_t y, std::int32_t x0, std::int32_t step, std::int32_t count,
                 const png_byte* row) {
     if (palette_) {
       for (std::int32_t k = 0; k < count; ++k) {
@@ -95,7 +99,8 @@ class RowRouter {
       }
       row = row_rgba_.data();
     }
-    rgba_->AddPixels(y, x0, step, count, row);
+    stopped_ = !rgba_->AddPixels(y, x0, step, count, row);
+    return !stopped_;
   }
 
   const std::int32_t width_;
@@ -108,9 +113,10 @@ class RowRouter {
   std::int32_t next_row_ = 0;
   std::uint64_t first_beyond_position_ = std::numeric_limits<std::uint64_t>::max();
   int first_beyond_index_ = -1;
+  bool stopped_ = false;
 };
 
-enum class RowsOutcome { kRead, kLibpngError, kRefused };
+enum class RowsOutcome { kRead, kStopped, kLibpngError, kRefused };
 
 // Reads every chunk up to the image data. False when libpng raised an error (it has printed
 // its line).
@@ -159,12 +165,16 @@ RowsOutcome ReadRows(png_structp png, png_infop info, png_bytep row_buffer, png_
   if (rows == nullptr) {
     for (std::int32_t y = 0; y < height; ++y) {
       png_read_row(png, row_buffer, nullptr);
-      if (!router.AddRow(row_buffer)) return RowsOutcome::kRefused;
+      if (!router.AddRow(row_buffer)) {
+        return router.stopped() ? RowsOutcome::kStopped : RowsOutcome::kRefused;
+      }
     }
   } else {
     png_read_image(png, rows);
     for (std::int32_t y = 0; y < height; ++y) {
-      if (!router.AddRow(rows[y])) return RowsOutcome::kRefused;
+      if (!router.AddRow(rows[y])) {
+        return router.stopped() ? RowsOutcome::kStopped : RowsOutcome::kRefused;
+      }
     }
   }
   png_read_end(png, info);
@@ -183,10 +193,12 @@ RowsOutcome ReadPasses(png_structp png, png_infop info, png_bytep row_buffer,
     if (columns == 0 || rows == 0) continue;  // libpng skips an empty pass too
     for (png_uint_32 row = 0; row < rows; ++row) {
       png_read_row(png, row_buffer, nullptr);
-      router.AddPassRow(static_cast<std::int32_t>(PNG_ROW_FROM_PASS_ROW(row, pass)),
-                        static_cast<std::int32_t>(PNG_PASS_START_COL(pass)),
-                        1 << PNG_PASS_COL_SHIFT(pass), static_cast<std::int32_t>(columns),
-                        row_buffer);
+      if (!router.AddPassRow(static_cast<std::int32_t>(PNG_ROW_FROM_PASS_ROW(row, pass)),
+                             static_cast<std::int32_t>(PNG_PASS_START_COL(pass)),
+                             1 << PNG_PASS_COL_SHIFT(pass), static_cast<std::int32_t>(columns),
+                             row_buffer)) {
+        return RowsOutcome::kStopped;
+      }
     }
   }
   png_read_end(png, info);
@@ -278,9 +290,9 @@ bool PngDecoder::ReadPixels(IndexedImage* indexed, RgbaPixelSink* rgba) {
     outcome = ReadRows(png_, info_, buffer.get(), rows.empty() ? nullptr : rows.data(),
                        header_.height, router);
   }
-  if (outcome != RowsOutcome::kRead) return false;
+  if (outcome != RowsOutcome::kRead && outcome != RowsOutcome::kStopped) return false;
   if (router.RefuseIndexBeyondPalette()) return false;
-  if (building != nullptr) building->Finish();
+  if (building != nullptr && outcome == RowsOutcome::kRead) building->Finish();
   return true;
 }
 

@@ -6,21 +6,9 @@
 #include <cstdio>
 
 #include "image/indexed_image.h"
+#include "png/rgba_pixel_sink.h"
 
 namespace palvex {
-
-// Receives a PNG's pixels as 8-bit RGBA with straight alpha, as they are decoded.
-class RgbaPixelSink {
- public:
-  // `count` pixels of row `y`, at columns x0, x0 + step, x0 + 2 * step, ...: 4 bytes each.
-  // Whole rows come in turn with x0 0 and step 1; an interlaced file's passes come one after
-  // the other, each row of a pass with its own start and step. Every pixel comes once.
-  virtual void AddPixels(std::int32_t y, std::int32_t x0, std::int32_t step, std::int32_t count,
-                         const std::uint8_t* rgba) = 0;
-
- protected:
-  ~RgbaPixelSink() = default;
-};
 
 // What a PNG's header says.
 struct PngHeader {
@@ -54,6 +42,9 @@ class PngDecoder {
   // interlaced file then goes to it pass by pass, without a buffer for the whole image, unless
   // `indexed` needs the rows in order too. A palette index beyond the PLTE is refused once
   // the whole file has been read, so that damage anywhere in it is reported as such first.
+  // When `rgba` stops the decoding, the rest of the file is left unread, and the indexed
+  // image unfinished; an index beyond the PLTE among the pixels decoded is refused all the
+  // same.
   bool ReadPixels(IndexedImage* indexed, RgbaPixelSink* rgba);
 
  private:

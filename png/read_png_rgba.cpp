@@ -15,9 +15,10 @@ namespace {
 class WorkingImageSink final : public RgbaPixelSink {
  public:
   WorkingImageSink(Extent source, Extent working) : builder_(source, working) {}
-  void AddPixels(std::int32_t y, std::int32_t x0, std::int32_t step, std::int32_t count,
+  bool AddPixels(std::int32_t y, std::int32_t x0, std::int32_t step, std::int32_t count,
                  const std::uint8_t* rgba) override {
     builder_.AddPixels(y, x0, step, count, rgba);
+    return true;
   }
   RgbaImage Finish() { return builder_.Finish(); }
 
@@ -56,6 +57,11 @@ bool Decode(std::FILE* file, const wchar_t* name, PngSource& source, Extent at_l
 }
 
 }  // namespace
+
+bool ReadPngPixels(std::FILE* file, const wchar_t* name, RgbaPixelSink& sink) {
+  PngDecoder decoder;
+  return decoder.ReadHeader(file, name) && decoder.ReadPixels(nullptr, &sink);
+}
 
 bool ReadPngRgba(std::FILE* file, const wchar_t* name, PngSource& source, Extent at_least) {
   source = PngSource{};

@@ -6,6 +6,7 @@
 #include "image/indexed_image.h"
 #include "image/rgba_image.h"
 #include "image/working_image.h"
+#include "png/rgba_pixel_sink.h"
 
 namespace palvex {
 
@@ -31,6 +32,13 @@ struct PngSource {
 // as ReadPng, before any pixel memory exists. Prints its own "Error... " line (or libpng's)
 // and returns false on failure.
 bool ReadPngRgba(std::FILE* file, const wchar_t* name, PngSource& source, Extent at_least = {});
+
+// Reads any PNG that libpng reads, as ReadPngRgba does, and hands every pixel to `sink` as it
+// is decoded: the rows in turn, or an interlaced file's passes one after the other. Holds no
+// more than a row, whatever the image's size, and reads no further once the sink has seen
+// enough. Applies the same pixel bound, before any pixel is decoded; prints its own
+// "Error... " line (or libpng's) and returns false on failure.
+bool ReadPngPixels(std::FILE* file, const wchar_t* name, RgbaPixelSink& sink);
 
 // The same from pixels decoded elsewhere (a browser's decoder, say): straight RGBA, four bytes
 // a pixel, rows top to bottom. The source's kind is "RGBA 8-bit", as the pixels come. Applies

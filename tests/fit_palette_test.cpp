@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -688,6 +690,169 @@ TEST(PaletteCommand, SharedPaletteWithOneInputIsThatInputFittedAlone) {
   EXPECT_EQ(shared.exit_status, 0) << shared.err;
   EXPECT_EQ(shared.out, alone.out);
   EXPECT_EQ(shared.err, alone.err);
+}
+
+// An RGBA fixture of `side` x `side` pixels, 0xRRGGBBAA each, row by row.
+PngFixture RgbaSquare(std::uint32_t side, const std::vector<std::uint32_t>& pixels,
+                      bool interlaced) {
+  PngFixture fixture = RgbaRow(pixels);
+  fixture.width = fixture.height = side;
+  fixture.interlaced = interlaced;
+  return fixture;
+}
+
+// A palette file's colours come in the order its rows first show them, and the first pixel in
+// that order that a palette cannot have (a partly transparent one, or a 257th colour) names
+// the refusal. An interlaced file's pixels come pass by pass, out of that order: it gives what
+// the same image does without interlacing.
+TEST(PaletteCommand, AnInterlacedFileGivesTheColoursAndRefusalsOfItsRows) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  WritePngFixture(work.File("sign.png"), SignPng(24, 24));
+  constexpr std::uint32_t kA = 0x102030ff, kB = 0x405060ff, kC = 0x708090ff;
+  // 9 x 9 of A, with C at (1, 0), in the sixth pass, and B at (0, 8), in the first.
+  std::vector<std::uint32_t> three(81, kA);
+  three[1] = kC;
+  three[8 * 9] = kB;
+  // 32 x 32 colours, all different and opaque; the first four passes hold 256 of them.
+  std::vector<std::uint32_t> many;
+  for (std::uint32_t i = 0; i < 32 * 32; ++i) many.push_back((i * 0x010203u) << 8 | 0xff);
+  std::vector<std::uint32_t> translucent_early = many;
+  translucent_early[1] = 0x00ff0080;  // (1, 0): before the 257th colour, in the sixth pass
+  std::vector<std::uint32_t> translucent_late = many;
+  translucent_late[24 * 32] = 0x00ff0080;  // (0, 24): after the 257th colour, in the first pass
+  // 16 x 16 of 256 colours, each shown twice, the second time earlier in the passes.
+  std::vector<std::uint32_t> twice;
+  for (std::uint32_t i = 0; i < 256; ++i) twice.push_back((i * 0x030507u) << 8 | 0xff);
+  std::vector<std::uint32_t> twice_square = twice;
+  std::reverse(twice.begin(), twice.end());
+  for (std::uint32_t y = 8; y < 16; y += 2) {
+    for (std::uint32_t x = 0; x < 16; ++x) twice_square[y * 16 + x] = twice[(y * 16 + x) % 256];
+  }
+  const auto listed = [](const std::vector<std::uint32_t>& pixels, std::size_t at_most) {
+    std::string list;
+    std::vector<std::uint32_t> seen;
+    for (const std::uint32_t pixel : pixels) {
+      if (std::find(seen.begin(), seen.end(), pixel) != seen.end()) continue;
+      seen.push_back(pixel);
+      char entry[9];
+      std::snprintf(entry, sizeof entry, ",#%06x", pixel >> 8);
+      list += entry;
+      if (seen.size() == at_most) break;
+    }
+    return list.substr(1);
+  };
+  struct Case {
+    const char* name;
+    std::uint32_t side;
+    std::vector<std::uint32_t> pixels;
+    std::string palette;  // the colours in the order of the rows, or "" for a refusal
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"three colours", 9, three, "#102030,#708090,#405060", ""},
+      {"256 colours shown twice", 16, twice_square, listed(twice_square, 256), ""},
+      {"a partly transparent pixel first", 32, translucent_early, "",
+       "has partly transparent pixels: a palette's colors are opaque"},
+      {"a 257th colour first", 32, translucent_late, "", "has more than 256 colors"},
+      {"a 257th colour", 32, many, "", "has more than 256 colors"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> fit_with = {"fit", "-q", "--format", "hex", "-o", "-",
+                                               "sign.png", "--palette"};
+    std::string expected_out;
+    if (!c.palette.empty()) {
+      std::vector<std::string> arguments = fit_with;
+      arguments.push_back(c.palette);
+      const ProcessResult result = RunPalvex(arguments, dir);
+      ASSERT_EQ(result.exit_status, 0) << result.err;
+      expected_out = result.out;
+    }
+    for (const bool interlaced : {false, true}) {
+      SCOPED_TRACE(interlaced ? "interlaced" : "rows in order");
+      WritePngFixture(work.File("colors.png"), RgbaSquare(c.side, c.pixels, interlaced));
+      std::vector<std::string> arguments = fit_with;
+      arguments.push_back("colors.png");
+      const ProcessResult result = RunPalvex(arguments, dir);
+      if (c.palette.empty()) {
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.err, "Error... --palette colors.png " + c.refusal + "\n" + kHint);
+      } else {
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(result.out, expected_out);
+      }
+    }
+  }
+}
+
+// A 1-bit PNG of side x side pixels, written row by row: every row begins with four pixels of
+// the first colour (index or grey 0), then four of the second, and so on.
+void WriteLargeOneBitPng(const std::string& path, std::uint32_t side, int color_type,
+                         bool interlaced) {
+  std::FILE* file = test::OpenFile(path, "wb");
+  ASSERT_NE(file, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    FAIL() << "libpng could not write " << path;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, side, side, 1, color_type,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (color_type == PNG_COLOR_TYPE_PALETTE) {
+    png_color palette[2] = {{255, 0, 0}, {0, 0, 255}};
+    png_set_PLTE(png, info, palette, 2);
+  }
+  png_write_info(png, info);
+  const int passes = png_set_interlace_handling(png);
+  std::vector<png_byte> row((side + 7) / 8, 0x0f);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (std::uint32_t y = 0; y < side; ++y) png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+// A palette file as large as any input (16384 x 16384), of a few kilobytes: read row by row,
+// in the memory of a row, where it was once decoded whole (a gigabyte, and seconds).
+TEST(PaletteCommand, ALargePaletteFileIsReadInTheMemoryOfARow) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  WritePngFixture(work.File("sign.png"), SignPng(24, 24));
+  struct Case {
+    const char* name;
+    int color_type;
+    bool interlaced;
+    const char* colors;
+  };
+  const Case cases[] = {
+      {"grey", PNG_COLOR_TYPE_GRAY, false, "#000000,#ffffff"},
+      {"palette", PNG_COLOR_TYPE_PALETTE, false, "#ff0000,#0000ff"},
+      {"palette interlaced", PNG_COLOR_TYPE_PALETTE, true, "#ff0000,#0000ff"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteLargeOneBitPng(work.File("large.png"), 16384, c.color_type, c.interlaced);
+    const ProcessResult listed = RunPalvex(
+        {"fit", "-q", "--palette", c.colors, "--format", "hex", "-o", "-", "sign.png"}, dir);
+    ASSERT_EQ(listed.exit_status, 0) << listed.err;
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult drawn = RunPalvex(
+        {"fit", "-q", "--palette", "large.png", "--format", "hex", "-o", "-", "sign.png"}, dir);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(drawn.exit_status, 0) << drawn.err;
+    EXPECT_EQ(drawn.out, listed.out);
+    // The image whole took a gigabyte; a row takes 64 kilobytes. Under the sanitizers every
+    // block has its shadow, and the process starts larger.
+    EXPECT_LT(drawn.peak_memory_kb, (kSanitized ? 200 : 50) * 1024);
+    // Each of its 268 million pixels is decoded; the sanitizers slow that many times over.
+    EXPECT_LT(elapsed, std::chrono::seconds(kSanitized ? 60 : 6));
+  }
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "platform/temporary_table.h"
 #include "platform/wide_text.h"
 
 namespace palvex::platform {
@@ -33,6 +37,61 @@ TEST(WideText, WellFormedUtf8DecodesToCharacters) {
   EXPECT_EQ(DecodeBytes("\xf0\x9f\x98\x80"), std::wstring(L"\U0001F600"));
   EXPECT_EQ(EncodeBytes(L"\U0001F600"), "\xf0\x9f\x98\x80");
   EXPECT_EQ(DecodeBytes("a\xffz"), (std::wstring{L'a', static_cast<wchar_t>(0xDCFF), L'z'}));
+}
+
+// The table of temporaries an interrupt removes: a name is there from its registration to its
+// unregistration; a name too long, or one more than the table holds, is not registered; and
+// once the handler has taken the table, nothing is given out again.
+TEST(TemporaryTable, HoldsEachNameUntilUnregisteredWithinItsRoom) {
+  TemporaryTable<char, 8, 3> table;
+  const auto removed = [&table] {
+    std::vector<std::string> names;
+    table.RemoveAll([&names](const char* name) { names.emplace_back(name); });
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const int a = table.Register("a.tmp");
+  const int b = table.Register("b.tmp");
+  EXPECT_EQ(table.Register("long.tmp"), -1);  // 8 characters and the zero after them
+  const int c = table.Register("c.tmp");
+  EXPECT_GE(a, 0);
+  EXPECT_GE(b, 0);
+  EXPECT_GE(c, 0);
+  EXPECT_EQ(table.Register("d.tmp"), -1);
+  table.Unregister(b);
+  EXPECT_EQ(table.Register("e.tmp"), b);
+  table.Unregister(a);
+  EXPECT_EQ(removed(), (std::vector<std::string>{"c.tmp", "e.tmp"}));
+  EXPECT_EQ(removed(), std::vector<std::string>{});  // taken for good
+  table.Unregister(c);
+  EXPECT_EQ(table.Register("f.tmp"), 0);  // a's slot, free all along
+  EXPECT_EQ(table.Register("g.tmp"), -1);
+}
+
+// Threads that register at once each get a slot of their own.
+TEST(TemporaryTable, ThreadsRegisteringAtOnceNeverShareASlot) {
+  static TemporaryTable<char, 16, 1024> table;
+  constexpr int kThreads = 8, kEach = 100;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < kEach; ++i) {
+        // Half of them given back at once, so that slots are taken again meanwhile.
+        const int slot = table.Register(std::to_string(t * kEach + i));
+        if (i % 2 == 1) table.Unregister(slot);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<std::string> names;
+  table.RemoveAll([&names](const char* name) { names.emplace_back(name); });
+  std::vector<std::string> expected;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kEach; i += 2) expected.push_back(std::to_string(t * kEach + i));
+  }
+  std::sort(names.begin(), names.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
 }
 
 }  // namespace
