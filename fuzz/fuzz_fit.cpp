@@ -22,8 +22,11 @@
 
 namespace {
 
+using palvex::Extent;
 using palvex::IndexedImage;
 using palvex::PngSource;
+using palvex::Rgb8;
+using palvex::RgbImage;
 using palvex::fuzz::Check;
 using palvex::fuzz::Scratch;
 namespace fit = palvex::fit;
