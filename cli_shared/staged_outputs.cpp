@@ -6,15 +6,12 @@
 
 #include "cli_shared/standard_stream_path.h"
 #include "platform/wide_file.h"
-#include "platform/console.h"
 #include "platform/file_replacement.h"
 #include "platform/standard_streams.h"
+#include "platform/wide_text.h"
 
 namespace palvex {
 namespace {
-
-using platform::Print;
-using platform::Stream;
 
 // How an output reaches its target, in the order they are written.
 enum class Route { kStaged, kDirect, kStandardOutput };
@@ -54,9 +51,13 @@ std::FILE* CreateTemporary(const std::wstring& target, std::wstring& temporary) 
   return nullptr;
 }
 
+std::string FailedToWrite(const PendingOutput& output) {
+  return "Failed to write " + platform::EncodeBytes(output.name);
+}
+
 // Writes one output by its route; a staged one leaves its temporary's name in `temporary`
 // as soon as the file exists, so that it is removed whatever happens next.
-bool WriteOne(const PendingOutput& output, Route route, std::wstring& temporary) {
+Expected<void> WriteOne(const PendingOutput& output, Route route, std::wstring& temporary) {
   std::FILE* file = nullptr;
   switch (route) {
     case Route::kStaged: file = CreateTemporary(output.path, temporary); break;
@@ -64,26 +65,36 @@ bool WriteOne(const PendingOutput& output, Route route, std::wstring& temporary)
     case Route::kStandardOutput: file = platform::BinaryStandardOutput(); break;
   }
   if (file == nullptr) {
-    Print(Stream::kErr, L"Error... File %ls cannot be opened\n", output.name.c_str());
-    Print(Stream::kErr, L"Error... Failed to write %ls\n", output.name.c_str());
-    return false;
+    return Problem("File " + platform::EncodeBytes(output.name) + " cannot be opened")
+        .Then(FailedToWrite(output));
   }
   // A full disk or an I/O error may show at any of these steps, the close included.
-  bool written = output.write(file);
-  if (std::fflush(file) != 0 || std::ferror(file) != 0) written = false;
-  if (route != Route::kStandardOutput && std::fclose(file) != 0) written = false;
-  if (!written) Print(Stream::kErr, L"Error... Failed to write %ls\n", output.name.c_str());
-  return written;
+  Expected<void> written = output.write(file);
+  bool stream_failed = std::fflush(file) != 0 || std::ferror(file) != 0;
+  if (route != Route::kStandardOutput && std::fclose(file) != 0) stream_failed = true;
+  if (!written) return std::move(written).problem().Then(FailedToWrite(output));
+  if (stream_failed) return Problem(FailedToWrite(output));
+  return {};
 }
 
 }  // namespace
 
-bool WriteWholeOrNotAtAll(const std::vector<PendingOutput>& outputs) {
+PendingOutput BytesOutput(std::wstring path, std::wstring name, std::string bytes) {
+  return {std::move(path), std::move(name),
+          [bytes = std::move(bytes)](std::FILE* file) -> Expected<void> {
+            if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+              return Problem();
+            }
+            return {};
+          }};
+}
+
+Expected<void> WriteWholeOrNotAtAll(const std::vector<PendingOutput>& outputs) {
   std::vector<Route> routes;
   for (const PendingOutput& output : outputs) routes.push_back(RouteOf(output.path));
   std::vector<std::wstring> temporaries(outputs.size());
 
-  bool complete = true;
+  Expected<void> complete;
   for (const Route pass : {Route::kStaged, Route::kDirect, Route::kStandardOutput}) {
     for (std::size_t i = 0; i < outputs.size() && complete; ++i) {
       if (routes[i] == pass) complete = WriteOne(outputs[i], pass, temporaries[i]);
@@ -92,8 +103,7 @@ bool WriteWholeOrNotAtAll(const std::vector<PendingOutput>& outputs) {
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (temporaries[i].empty()) continue;
     if (complete && !platform::RenameOver(temporaries[i].c_str(), outputs[i].path.c_str())) {
-      Print(Stream::kErr, L"Error... Failed to write %ls\n", outputs[i].name.c_str());
-      complete = false;
+      complete = Problem(FailedToWrite(outputs[i]));
     }
     if (!complete) platform::RemoveFile(temporaries[i].c_str());
   }

@@ -35,7 +35,7 @@ std::optional<Rgb8> ParseHexColor(std::string_view text) {
   return Rgb8{channels[0], channels[1], channels[2]};
 }
 
-std::optional<std::vector<Rgb8>> ParseList(const std::string& value, std::string& error) {
+Expected<std::vector<Rgb8>> ParseList(const std::string& value) {
   const std::string named = "--palette " + value;
   std::vector<Rgb8> colors;
   std::unordered_set<std::uint32_t> seen;  // only looked up, never walked
@@ -44,19 +44,12 @@ std::optional<std::vector<Rgb8>> ParseList(const std::string& value, std::string
     const std::size_t comma = rest.find(',');
     const std::string_view entry = rest.substr(0, comma);
     const std::optional<Rgb8> color = ParseHexColor(entry);
-    if (!color) {
-      error = named + ": \"" + std::string(entry) + "\" is not a color #rrggbb";
-      return std::nullopt;
-    }
+    if (!color) return Problem(named + ": \"" + std::string(entry) + "\" is not a color #rrggbb");
     if (!seen.insert(PackRgb(*color)).second) {
-      error = named + ": " + HexColor(*color) + " is given twice";
-      return std::nullopt;
+      return Problem(named + ": " + HexColor(*color) + " is given twice");
     }
     colors.push_back(*color);
-    if (colors.size() > kMostColors) {
-      error = named + ": more than 256 colors";
-      return std::nullopt;
-    }
+    if (colors.size() > kMostColors) return Problem(named + ": more than 256 colors");
     if (comma == std::string_view::npos) return colors;
     rest = rest.substr(comma + 1);
   }
@@ -67,61 +60,49 @@ std::optional<std::vector<Rgb8>> ParseList(const std::string& value, std::string
 constexpr std::array<unsigned char, 8> kPngSignature = {0x89, 'P',  'N',  'G',
                                                         '\r', '\n', 0x1a, '\n'};
 
-std::optional<std::vector<Rgb8>> ReadFile(const std::string& value, std::string& error) {
+Expected<std::vector<Rgb8>> ReadFile(const std::string& value) {
   const std::string named = "--palette " + value;
   const std::wstring path = platform::DecodeBytes(value);
   std::FILE* file = platform::WideOpen(path.c_str(), L"rb");
   if (file == nullptr) {
-    error = named + " cannot be opened: it is neither a file nor a list of #rrggbb colors";
-    return std::nullopt;
+    return Problem(named + " cannot be opened: it is neither a file nor a list of #rrggbb colors");
   }
   std::array<unsigned char, 8> start{};
   const bool png = std::fread(start.data(), 1, start.size(), file) == start.size() &&
                    start == kPngSignature && std::fseek(file, 0, SEEK_SET) == 0;
-  PngSource source;
+  if (!png) {
+    std::fclose(file);
+    return Problem(named + " is not a PNG file");
+  }
   // The file's own size: the colours must not be averaged as a large input's would be.
   constexpr std::int32_t kWhole = std::numeric_limits<std::int32_t>::max();
-  const bool read = png && ReadPngRgba(file, path.c_str(), source, Extent{kWhole, kWhole});
+  const Expected<PngSource> source = ReadPngRgba(file, path.c_str(), Extent{kWhole, kWhole});
   std::fclose(file);
-  if (!png) {
-    error = named + " is not a PNG file";
-    return std::nullopt;
-  }
-  if (!read) {
-    error = named + " cannot be read";
-    return std::nullopt;
-  }
+  // The reader's own problem, if it has one, says why first.
+  if (!source) return Problem(source.problem()).Then(named + " cannot be read");
   std::vector<Rgb8> colors;
   std::unordered_set<std::uint32_t> seen;  // only looked up, never walked
-  const std::vector<std::uint8_t>& rgba = source.pixels.rgba;
+  const std::vector<std::uint8_t>& rgba = source->pixels.rgba;
   for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
     const std::uint8_t alpha = rgba[i + 3];
     if (alpha == 0) continue;
     if (alpha != 255) {
-      error = named + " has partly transparent pixels: a palette's colors are opaque";
-      return std::nullopt;
+      return Problem(named + " has partly transparent pixels: a palette's colors are opaque");
     }
     const Rgb8 color{rgba[i], rgba[i + 1], rgba[i + 2]};
     if (!seen.insert(PackRgb(color)).second) continue;
-    if (colors.size() == kMostColors) {
-      error = named + " has more than 256 colors";
-      return std::nullopt;
-    }
+    if (colors.size() == kMostColors) return Problem(named + " has more than 256 colors");
     colors.push_back(color);
   }
-  if (colors.empty()) {
-    error = named + " has no opaque pixel, so no colors";
-    return std::nullopt;
-  }
+  if (colors.empty()) return Problem(named + " has no opaque pixel, so no colors");
   return colors;
 }
 
 }  // namespace
 
-std::optional<std::vector<Rgb8>> ReadPaletteOption(const std::string& value,
-                                                        std::string& error) {
-  if (!value.empty() && value[0] == '#') return ParseList(value, error);
-  return ReadFile(value, error);
+Expected<std::vector<Rgb8>> ReadPaletteOption(const std::string& value) {
+  if (!value.empty() && value[0] == '#') return ParseList(value);
+  return ReadFile(value);
 }
 
 }  // namespace palvex

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "image/expected.h"
 #include "image/indexed_image.h"
 
 namespace palvex {
@@ -32,8 +33,8 @@ struct PngHeader {
 };
 
 // palvex's one way to read a PNG with libpng: ReadHeader, then ReadPixels into the indexed
-// image the conversion commands use, or 8-bit RGBA, or both. Every failure prints its
-// "Error... " line (or libpng prints its own) before it returns false.
+// image the conversion commands use, or 8-bit RGBA, or both. Prints nothing of its own: a
+// failure is returned, its problem empty when libpng's own line (see png_setup.cpp) told it.
 class PngDecoder {
  public:
   PngDecoder() = default;
@@ -42,9 +43,9 @@ class PngDecoder {
   PngDecoder& operator=(const PngDecoder&) = delete;
 
   // Checks the signature, reads every chunk up to the image data and refuses an image beyond
-  // palvex's pixel bound, before any pixel memory exists. `name` is what error lines call the
+  // palvex's pixel bound, before any pixel memory exists. `name` is what the problem calls the
   // file.
-  bool ReadHeader(std::FILE* file, const wchar_t* name);
+  Expected<void> ReadHeader(std::FILE* file, const wchar_t* name);
   const PngHeader& header() const { return header_; }
 
   // Decodes every row and the chunks after them. `indexed`, when given, receives the sides,
@@ -54,7 +55,7 @@ class PngDecoder {
   // interlaced file then goes to it pass by pass, without a buffer for the whole image, unless
   // `indexed` needs the rows in order too. A palette index beyond the PLTE is refused once
   // the whole file has been read, so that damage anywhere in it is reported as such first.
-  bool ReadPixels(IndexedImage* indexed, RgbaPixelSink* rgba);
+  Expected<void> ReadPixels(IndexedImage* indexed, RgbaPixelSink* rgba);
 
  private:
   png_structp png_ = nullptr;

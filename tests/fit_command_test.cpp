@@ -27,7 +27,7 @@ namespace {
 
 struct RgbaRead {
   bool ok = false;
-  std::string err;
+  std::string err;  // the problem's lines, as a front end prints them
   PngSource source;
 };
 
@@ -37,10 +37,18 @@ RgbaRead ReadRgba(const std::string& path) {
   if (file == nullptr) return read;
   ConsoleCapture console;
   testing::internal::CaptureStderr();  // libpng's own lines
-  read.ok = ReadPngRgba(file, Wide(path).c_str(), read.source);
+  Expected<PngSource> source = ReadPngRgba(file, Wide(path).c_str());
   testing::internal::GetCapturedStderr();
   std::fclose(file);
-  read.err = console.Err();
+  // A set fitted on threads prints each file's problem with its line: the reader never
+  // prints it itself.
+  EXPECT_EQ(console.Err(), "") << path;
+  read.ok = static_cast<bool>(source);
+  if (source) {
+    read.source = std::move(*source);
+  } else {
+    read.err = ErrorLines(source.problem());
+  }
   return read;
 }
 

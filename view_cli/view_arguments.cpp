@@ -28,23 +28,26 @@ constexpr std::array<OptionSpec, kOptionCount> kOptions = {{
     {"--version", 0, false},
 }};
 
-// Turns the option values into a request; an empty message means success.
-std::string Settle(const ScannedOptions& given, ViewRequest& request) {
+// Turns the option values into a request.
+Expected<void> Settle(const ScannedOptions& given, ViewRequest& request) {
   const auto& options = given.values;
   if (options[kScale]) {
     const std::string& scale = *options[kScale];
-    if (!options[kOutput]) return "--scale sets the size of the PNG that -o writes: give -o too";
+    if (!options[kOutput]) {
+      return Problem("--scale sets the size of the PNG that -o writes: give -o too");
+    }
     int value = 0;
     const auto [end, error] = std::from_chars(scale.data(), scale.data() + scale.size(), value);
     if (error != std::errc() || end != scale.data() + scale.size()) {
-      return "--scale " + scale + " is not a whole number";
+      return Problem("--scale " + scale + " is not a whole number");
     }
     if (value < 1 || value > kLargestScale) {
-      return "--scale " + scale + " is not between 1 and " + std::to_string(kLargestScale);
+      return Problem("--scale " + scale + " is not between 1 and " +
+                     std::to_string(kLargestScale));
     }
     request.scale = value;
   }
-  if (!given.input || given.input->empty()) return "Input file is not specified";
+  if (!given.input || given.input->empty()) return Problem("Input file is not specified");
   request.input_path = DecodeBytes(*given.input);
   if (options[kOutput]) request.output_path = DecodeBytes(*options[kOutput]);
   return {};

@@ -12,7 +12,6 @@
 #include "im0/layout.h"
 #include "im0/strict_text_reader.h"
 #include "platform/wide_file.h"
-#include "platform/console.h"
 #include "platform/standard_streams.h"
 #include "platform/wide_text.h"
 #include "png/read_png_rgba.h"
@@ -20,8 +19,7 @@
 namespace palvex {
 namespace {
 
-using platform::Print;
-using platform::Stream;
+using platform::EncodeBytes;
 
 constexpr std::array<unsigned char, 8> kPngSignature = {137, 80, 78, 71, 13, 10, 26, 10};
 
@@ -29,9 +27,12 @@ constexpr std::array<unsigned char, 8> kPngSignature = {137, 80, 78, 71, 13, 10,
 // between the values is generous at this bound.
 constexpr std::size_t kLargestText = 1 << 20;
 
-void Error(const std::wstring& name, const std::string& what) {
-  Print(Stream::kErr, L"Error... %ls: %ls\n", name.c_str(), platform::DecodeBytes(what).c_str());
+// What is wrong with the input, after its name.
+Problem Refusal(const std::wstring& name, const std::string& what) {
+  return Problem(EncodeBytes(name) + ": " + what);
 }
+
+std::string FailedToRead(const std::wstring& name) { return "Failed to read " + EncodeBytes(name); }
 
 // A stream holding the whole PNG from its start: the input itself when it can go back,
 // otherwise (a pipe) a temporary copy of what was read and what follows. Null on failure.
@@ -66,35 +67,29 @@ std::string PngKind(std::uint8_t color_type) {
 }
 
 // The PNG as p2h converts it: its indexed image, the palette reduced to the colours in use.
-std::optional<ViewedImage> ViewPng(std::FILE* file, const std::wstring& name) {
-  PngSource source;
-  if (!ReadPngRgba(file, name.c_str(), source)) {
-    Print(Stream::kErr, L"Error... Failed to read %ls\n", name.c_str());
-    return std::nullopt;
-  }
+Expected<ViewedImage> ViewPng(std::FILE* file, const std::wstring& name) {
+  Expected<PngSource> read = ReadPngRgba(file, name.c_str());
+  if (!read) return std::move(read).problem().Then(FailedToRead(name));
+  PngSource& source = *read;
   const std::string kind = PngKind(source.color_type) + " PNG";
   if (source.color_type != 2 && source.color_type != 3) {
-    Error(name, (kind.starts_with('R') ? "an " : "a ") + kind + ", which the conversion commands do not take (RGB and palette " +
-                    "PNGs only; palvex fit takes any)");
-    return std::nullopt;
+    return Refusal(name, (kind.starts_with('R') ? "an " : "a ") + kind +
+                             ", which the conversion commands do not take (RGB and palette " +
+                             "PNGs only; palvex fit takes any)");
   }
   if (!source.indexed_available) {
-    Error(name, std::to_string(source.pixels.width) + "x" +
-                    std::to_string(source.pixels.height) + " pixels, larger than IM0 allows (" +
-                    std::to_string(im0::kMaxSide) + "x" + std::to_string(im0::kMaxSide) + ")");
-    return std::nullopt;
+    return Refusal(name, std::to_string(source.pixels.width) + "x" +
+                             std::to_string(source.pixels.height) +
+                             " pixels, larger than IM0 allows (" + std::to_string(im0::kMaxSide) +
+                             "x" + std::to_string(im0::kMaxSide) + ")");
   }
   IndexedImage& image = source.indexed;
   const auto colors_used = std::count(image.used.begin(), image.used.end(), 1);
   if (colors_used > 256) {
-    Error(name, std::to_string(colors_used) + " colors, more than IM0 holds (256)");
-    return std::nullopt;
+    return Refusal(name, std::to_string(colors_used) + " colors, more than IM0 holds (256)");
   }
   const std::optional<Im0Data> data = EncodeIm0(image);  // reduces the palette in place
-  if (!data) {
-    Error(name, "no IM0 data can be made of it");
-    return std::nullopt;
-  }
+  if (!data) return Refusal(name, "no IM0 data can be made of it");
   return ViewedImage{std::move(image), static_cast<std::int64_t>(data->size()),
                      kind + ", as p2h converts it"};
 }
@@ -108,27 +103,25 @@ std::string TextKind(TextFormat format) {
   return {};
 }
 
-std::optional<ViewedImage> ViewText(std::string_view text, const std::wstring& name) {
+Expected<ViewedImage> ViewText(std::string_view text, const std::wstring& name) {
   const std::optional<TextFormat> format = DetectIm0Text(text);
   if (!format) {
-    Error(name, text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos
-                    ? "empty"
-                    : "neither IM0 text (decimal, hexadecimal or a command file) nor a PNG");
-    return std::nullopt;
+    return Refusal(name, text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos
+                             ? "empty"
+                             : "neither IM0 text (decimal, hexadecimal or a command file) nor "
+                               "a PNG");
   }
+  // The IM0 readers' own forms (a value and a message, a value and a fault) become the front
+  // end's one.
   std::string problem;
   const std::optional<Im0TextBytes> read = ReadStrictIm0Text(text, *format, problem);
-  if (!read) {
-    Error(name, problem);
-    return std::nullopt;
-  }
+  if (!read) return Refusal(name, problem);
   Im0Problem fault;
   std::optional<IndexedImage> image = DecodeIm0(read->bytes, fault);
   if (!image) {
     const TextPlace place =
         fault.byte < read->places.size() ? read->places[fault.byte] : read->end;
-    Error(name, DescribePlace(place) + ": " + fault.message);
-    return std::nullopt;
+    return Refusal(name, DescribePlace(place) + ": " + fault.message);
   }
   return ViewedImage{std::move(*image), static_cast<std::int64_t>(read->bytes.size()),
                      TextKind(*format)};
@@ -136,13 +129,11 @@ std::optional<ViewedImage> ViewText(std::string_view text, const std::wstring& n
 
 }  // namespace
 
-std::optional<ViewedImage> ReadViewInput(const std::wstring& path, const std::wstring& name) {
+Expected<ViewedImage> ReadViewInput(const std::wstring& path, const std::wstring& name) {
   const bool from_stdin = IsStandardStream(path);
-  std::FILE* file = from_stdin ? platform::BinaryStandardInput() : platform::WideOpen(path.c_str(), L"rb");
-  if (file == nullptr) {
-    Print(Stream::kErr, L"Error... File %ls cannot be opened\n", name.c_str());
-    return std::nullopt;
-  }
+  std::FILE* file =
+      from_stdin ? platform::BinaryStandardInput() : platform::WideOpen(path.c_str(), L"rb");
+  if (file == nullptr) return Problem("File " + EncodeBytes(name) + " cannot be opened");
   const auto close = [&](std::FILE* stream) {
     if (stream != nullptr && !(from_stdin && stream == file)) std::fclose(stream);
   };
@@ -153,11 +144,10 @@ std::optional<ViewedImage> ReadViewInput(const std::wstring& path, const std::ws
       std::memcmp(head.data(), kPngSignature.data(), head.size()) == 0) {
     std::FILE* png = RewoundPng(file, head);
     if (png == nullptr) {
-      Print(Stream::kErr, L"Error... Failed to read %ls\n", name.c_str());
       close(file);
-      return std::nullopt;
+      return Problem(FailedToRead(name));
     }
-    std::optional<ViewedImage> viewed = ViewPng(png, name);
+    Expected<ViewedImage> viewed = ViewPng(png, name);
     if (png != file) close(png);
     close(file);
     return viewed;
@@ -169,16 +159,12 @@ std::optional<ViewedImage> ReadViewInput(const std::wstring& path, const std::ws
     text.append(buffer.data(), got);
     if (text.size() > kLargestText) {
       close(file);
-      Error(name, "larger than any IM0 text (over 1 MiB), and not a PNG");
-      return std::nullopt;
+      return Refusal(name, "larger than any IM0 text (over 1 MiB), and not a PNG");
     }
   }
   const bool failed = std::ferror(file) != 0;
   close(file);
-  if (failed) {
-    Print(Stream::kErr, L"Error... Failed to read %ls\n", name.c_str());
-    return std::nullopt;
-  }
+  if (failed) return Problem(FailedToRead(name));
   return ViewText(text, name);
 }
 

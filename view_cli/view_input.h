@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "image/expected.h"
 #include "image/indexed_image.h"
 
 namespace palvex {
@@ -17,8 +18,8 @@ struct ViewedImage {
 
 // Reads `path` ("-": standard input; `name` is what messages call it) and tells from its
 // content what it is: a PNG (then the IM0 data p2h makes of it) or IM0 text of any of the
-// three kinds, read strictly. Prints one "Error... " line saying where and what on failure
-// (a PNG that libpng refuses: its own lines first).
-std::optional<ViewedImage> ReadViewInput(const std::wstring& path, const std::wstring& name);
+// three kinds, read strictly. The problem says where and what (for a PNG that libpng refuses,
+// its own line came first, as it met it).
+Expected<ViewedImage> ReadViewInput(const std::wstring& path, const std::wstring& name);
 
 }  // namespace palvex
