@@ -42,9 +42,9 @@ const char* ColorTypeName(int color_type) {
 // The file's problems, one a line.
 std::string ProblemText(const std::vector<FileProblem>& problems) {
   std::string text;
-  for (const FileProblem& problem : problems) {
-    if (!text.empty()) text += '\n';
-    text += problem.text;
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    if (i > 0) text += '\n';
+    text += problems[i].text;
   }
   // As the lines read once printed: a name that ends in a line end leaves no empty last line.
   while (text.ends_with('\n')) text.pop_back();
@@ -180,7 +180,7 @@ void WriteFit(JsonWriter& json, const FileOutcome& file) {
 }
 
 // "output" and "preview": where the file's results are, once written.
-void WriteOutputs(JsonWriter& json, const FileOutcome& file) {
+void WriteOutputPaths(JsonWriter& json, const FileOutcome& file) {
   json.Key("output");
   if (file.written) {
     json.String(file.output_path);
@@ -205,7 +205,7 @@ void WriteFile(JsonWriter& json, const FileOutcome& file) {
   WriteInput(json, file);
   WriteBackground(json, file);
   WriteFit(json, file);
-  WriteOutputs(json, file);
+  WriteOutputPaths(json, file);
   json.Key("error");
   if (file.written) {
     json.Null();

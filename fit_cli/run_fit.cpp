@@ -118,9 +118,15 @@ Expected<void> SetAllowed(const FitRequest& request) {
   return {};
 }
 
+// A set ready to fit: the settings every file is fitted with, a job per file.
+struct PreparedSet {
+  FitSettings settings;
+  std::vector<FitJob> jobs;
+};
+
 // The jobs of a set, checked, and the settings they are all fitted with (a shared palette
 // chosen); their folders made.
-Expected<std::pair<FitSettings, std::vector<FitJob>>> PrepareSet(const FitRequest& request) {
+Expected<PreparedSet> PrepareSet(const FitRequest& request) {
   Expected<std::vector<BatchFile>> files =
       ListBatchFiles(request.input_paths, request.settings.recursive);
   if (!files) return std::move(files).problem();
@@ -140,7 +146,7 @@ Expected<std::pair<FitSettings, std::vector<FitJob>>> PrepareSet(const FitReques
       return Problem("Folder " + platform::EncodeBytes(folder) + " cannot be created");
     }
   }
-  return std::pair{std::move(settings), std::move(jobs)};
+  return PreparedSet{std::move(settings), std::move(jobs)};
 }
 
 int RunMany(const FitRequest& request) {
@@ -148,7 +154,7 @@ int RunMany(const FitRequest& request) {
     PrintRefusal(allowed.problem());
     return kFailure;
   }
-  const Expected<std::pair<FitSettings, std::vector<FitJob>>> prepared = PrepareSet(request);
+  const Expected<PreparedSet> prepared = PrepareSet(request);
   if (!prepared) {
     PrintProblem(prepared.problem());
     return kFailure;

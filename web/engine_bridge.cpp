@@ -127,7 +127,8 @@ bool FitAndKeep(const PngSource& source, std::string_view input_name,
   results.text = *text;
   const auto write_png = [&](std::FILE* file) {
     const Expected<void> written = WriteIndexedPng(file, image);
-    return written || Refuse(written.problem());
+    if (!written) return Refuse(written.problem());
+    return true;
   };
   if (!WriteToString(results.png, write_png)) {
     return Refuse("The fitted image cannot be written as PNG");
