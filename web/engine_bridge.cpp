@@ -219,8 +219,12 @@ PALVEX_EXPORT int palvex_view_im0_text(const char* text, int size, const char* n
     web::Refuse(read.problem());
     return 0;
   }
-  if (!web::WriteToString(results.png,
-                          [&](std::FILE* file) { return WriteIndexedPng(file, read->image); })) {
+  const auto write_png = [&](std::FILE* file) {
+    const Expected<void> written = WriteIndexedPng(file, read->image);
+    if (!written) return web::Refuse(written.problem());
+    return true;
+  };
+  if (!web::WriteToString(results.png, write_png)) {
     return web::Refuse("The IM0 image cannot be drawn as PNG");
   }
   results.report = DescribeIm0Image(wide_name, *read);
