@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_shared/option_scan.h"
+#include "image/expected.h"
 #include "platform/console.h"
 #include "platform/wide_text.h"
 
@@ -25,12 +26,12 @@ struct CommandDecision {
   int exit_status = 0;
 };
 
-// Refuses the command line: the message (bytes, as the scan gives them) and a hint at the
-// command's help, status 1. `command` is as in messages: "palvex fit".
+// Refuses the command line: the problem's lines and a hint at the command's help, status 1.
+// `command` is as in messages: "palvex fit".
 template <class Request>
-CommandDecision<Request> RefuseCommand(std::string_view command, std::string_view message) {
+CommandDecision<Request> RefuseCommand(std::string_view command, const Problem& problem) {
   CommandDecision<Request> decision;
-  decision.err_text = L"Error... " + platform::DecodeBytes(message) + L"\nUse " +
+  decision.err_text = platform::DecodeBytes(ErrorLines(problem)) + L"Use " +
                       platform::DecodeBytes(command) + L" --help for detailed information\n";
   decision.exit_status = 1;
   return decision;
@@ -60,7 +61,7 @@ CommandDecision<Request> AnswerCommand(std::wstring text) {
 
 // A command line decided: scanned against `options`, then help and version answered (the
 // options at `help` and `version`) whatever else the values say, else the values turned into
-// a request by `settle(given, request)`, which returns a refusal or an empty message.
+// a request by `settle(given, request)`, which returns Expected<void>: its problem refuses.
 // `many_inputs` lets the line name more than one input (see ScanOptions).
 template <class Request, class Settle>
 CommandDecision<Request> DecideCommand(const std::vector<std::wstring>& arguments,
@@ -69,13 +70,14 @@ CommandDecision<Request> DecideCommand(const std::vector<std::wstring>& argument
                                        std::size_t version, std::wstring_view help_text,
                                        std::wstring (*version_text)(), Settle settle,
                                        bool many_inputs = false) {
-  const ScannedOptions given = ScanOptions(arguments, options, command, many_inputs);
-  if (!given.refusal.empty()) return RefuseCommand<Request>(command, given.refusal);
+  const Expected<ScannedOptions> scanned = ScanOptions(arguments, options, command, many_inputs);
+  if (!scanned) return RefuseCommand<Request>(command, scanned.problem());
+  const ScannedOptions& given = *scanned;
   if (given.values[help]) return AnswerCommand<Request>(std::wstring(help_text));
   if (given.values[version]) return AnswerCommand<Request>(version_text());
   Request request;
-  if (const std::string problem = settle(given, request); !problem.empty()) {
-    return RefuseCommand<Request>(command, problem);
+  if (const Expected<void> settled = settle(given, request); !settled) {
+    return RefuseCommand<Request>(command, settled.problem());
   }
   return CommandDecision<Request>{std::move(request), {}, {}, 0};
 }

@@ -8,7 +8,7 @@
 namespace palvex {
 namespace {
 
-// Reads one command line into `given`; an empty message means success.
+// Reads one command line into `given`.
 class Scanner {
  public:
   Scanner(std::span<const OptionSpec> options, std::string_view command, bool many_inputs,
@@ -17,18 +17,19 @@ class Scanner {
     given_.values.resize(options.size());
   }
 
-  std::string Scan(const std::vector<std::string>& entries) {
+  Expected<void> Scan(const std::vector<std::string>& entries) {
     bool options_ended = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const std::string& entry = entries[i];
       // The value of `option` from the next entry.
-      const auto next_value = [&](std::size_t option, std::string& value) -> std::string {
+      const auto next_value = [&](std::size_t option, std::string& value) -> Expected<void> {
         const std::string name(options_[option].long_name);
-        if (i + 1 >= entries.size()) return name + " needs a value";
+        if (i + 1 >= entries.size()) return Problem(name + " needs a value");
         const std::string& next = entries[i + 1];
         if (next.starts_with('-') && next != "-") {
-          return name + " is followed by " + next + ", which is not taken as its value (write " +
-                 name + "=" + next + " if it is)";
+          return Problem(name + " is followed by " + next +
+                         ", which is not taken as its value (write " + name + "=" + next +
+                         " if it is)");
         }
         value = next;
         ++i;
@@ -37,7 +38,8 @@ class Scanner {
 
       if (options_ended || entry == "-" || !entry.starts_with('-')) {
         if (given_.input && !many_inputs_) {
-          return std::string(command_) + " takes one input file: " + entry + " is one too many";
+          return Problem(std::string(command_) + " takes one input file: " + entry +
+                         " is one too many");
         }
         if (!given_.input) given_.input = entry;
         given_.inputs.push_back(entry);
@@ -51,14 +53,14 @@ class Scanner {
         std::string value;
         if (equals != std::string::npos) {
           if (!options_[option].takes_value) {
-            return std::string(name) + " takes no value: " + entry;
+            return Problem(std::string(name) + " takes no value: " + entry);
           }
           value = entry.substr(equals + 1);
         } else if (options_[option].takes_value) {
-          if (std::string problem = next_value(option, value); !problem.empty()) return problem;
+          if (Expected<void> taken = next_value(option, value); !taken) return taken;
         }
-        if (std::string problem = Record(option, std::move(value)); !problem.empty()) {
-          return problem;
+        if (Expected<void> recorded = Record(option, std::move(value)); !recorded) {
+          return recorded;
         }
       } else {
         // Short options, bundled: flags, then at most one that takes the rest as its value.
@@ -70,10 +72,10 @@ class Scanner {
           if (takes_value && at + 1 < entry.size()) {
             value = entry.substr(at + 1);
           } else if (takes_value) {
-            if (std::string problem = next_value(option, value); !problem.empty()) return problem;
+            if (Expected<void> taken = next_value(option, value); !taken) return taken;
           }
-          if (std::string problem = Record(option, std::move(value)); !problem.empty()) {
-            return problem;
+          if (Expected<void> recorded = Record(option, std::move(value)); !recorded) {
+            return recorded;
           }
           if (takes_value) break;
         }
@@ -98,20 +100,20 @@ class Scanner {
     return options_.size();
   }
 
-  std::string UnknownOption(std::string_view entry) const {
-    return std::string(entry) + " is not an option of " + std::string(command_);
+  Problem UnknownOption(std::string_view entry) const {
+    return Problem(std::string(entry) + " is not an option of " + std::string(command_));
   }
 
-  // Records one option; an empty message means success. A value option given twice is
-  // refused, since only one of its values could count; a flag may repeat.
-  std::string Record(std::size_t option, std::string value) {
+  // Records one option. A value option given twice is refused, since only one of its values
+  // could count; a flag may repeat.
+  Expected<void> Record(std::size_t option, std::string value) {
     const std::string name(options_[option].long_name);
     if (!options_[option].takes_value) {
       given_.values[option].emplace();
       return {};
     }
-    if (given_.values[option]) return name + " is given more than once";
-    if (value.empty()) return name + " is empty";
+    if (given_.values[option]) return Problem(name + " is given more than once");
+    if (value.empty()) return Problem(name + " is empty");
     given_.values[option] = std::move(value);
     return {};
   }
@@ -124,15 +126,18 @@ class Scanner {
 
 }  // namespace
 
-ScannedOptions ScanOptions(const std::vector<std::wstring>& arguments,
-                           std::span<const OptionSpec> options, std::string_view command,
-                           bool many_inputs) {
+Expected<ScannedOptions> ScanOptions(const std::vector<std::wstring>& arguments,
+                                     std::span<const OptionSpec> options,
+                                     std::string_view command, bool many_inputs) {
   std::vector<std::string> entries;
   for (std::size_t i = 2; i < arguments.size(); ++i) {
     entries.push_back(platform::EncodeBytes(arguments[i]));
   }
   ScannedOptions given;
-  given.refusal = Scanner(options, command, many_inputs, given).Scan(entries);
+  if (Expected<void> scanned = Scanner(options, command, many_inputs, given).Scan(entries);
+      !scanned) {
+    return std::move(scanned).problem();
+  }
   return given;
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "image/expected.h"
+
 namespace palvex {
 
 // One option of a command: how it is written and whether it takes a value.
@@ -21,7 +23,6 @@ struct ScannedOptions {
   std::vector<std::optional<std::string>> values;  // by the table's order; a given flag holds ""
   std::optional<std::string> input;  // the first input
   std::vector<std::string> inputs;   // every input, in order, when many are allowed
-  std::string refusal;  // the first problem found, without "Error... "; empty: none
 };
 
 // Reads the entries after the command GNU style: "--name value", "--name=value", "-o value",
@@ -30,9 +31,10 @@ struct ScannedOptions {
 // value, a flag given a value and an unknown option are refused, and so is a value in its own
 // entry that looks like an option: "--colors -q" is far likelier a forgotten value than colors
 // named "-q". `arguments` is the whole argument vector (entry 0 the program's name, entry 1
-// the command); `command` names it in messages: "palvex fit".
-ScannedOptions ScanOptions(const std::vector<std::wstring>& arguments,
-                           std::span<const OptionSpec> options, std::string_view command,
-                           bool many_inputs = false);
+// the command); `command` names it in messages: "palvex fit". The problem is the first one
+// found.
+Expected<ScannedOptions> ScanOptions(const std::vector<std::wstring>& arguments,
+                                     std::span<const OptionSpec> options,
+                                     std::string_view command, bool many_inputs = false);
 
 }  // namespace palvex

@@ -6,16 +6,13 @@
 
 #include "cli_shared/standard_stream_path.h"
 #include "platform/wide_file.h"
-#include "platform/console.h"
 #include "platform/file_replacement.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/standard_streams.h"
+#include "platform/wide_text.h"
 
 namespace palvex {
 namespace {
-
-using platform::Print;
-using platform::Stream;
 
 // How an output reaches its target, in the order they are written.
 enum class Route { kStaged, kDirect, kStandardOutput };
@@ -87,64 +84,80 @@ std::wstring FolderShown(std::wstring folder) {
   return folder;
 }
 
-void CannotBeOpened(const PendingOutput& output) {
-  Print(Stream::kErr, L"Error... File %ls cannot be opened\n", output.name.c_str());
-  Print(Stream::kErr, L"Error... Failed to write %ls\n", output.name.c_str());
+std::string FailedToWrite(const PendingOutput& output) {
+  return "Failed to write " + platform::EncodeBytes(output.name);
+}
+
+Problem CannotBeOpened(const PendingOutput& output) {
+  return Problem("File " + platform::EncodeBytes(output.name) + " cannot be opened")
+      .Then(FailedToWrite(output));
 }
 
 // Opens a staged output's temporary. A file that may not be written is refused as the
 // converter's outputs refuse it, although a rename could replace it; a file that may be
 // written but whose folder takes no new file is told as such.
-std::FILE* OpenStaged(const PendingOutput& output, const platform::Destination& destination,
-                      Temporary& temporary) {
+Expected<std::FILE*> OpenStaged(const PendingOutput& output,
+                                const platform::Destination& destination,
+                                Temporary& temporary) {
   const bool replacing = destination.kind == platform::PathKind::kRegularFile;
   if (replacing && !platform::MayWrite(destination.final_path.c_str())) {
-    CannotBeOpened(output);
-    return nullptr;
+    return CannotBeOpened(output);
   }
   platform::CreateFailure failure = platform::CreateFailure::kNone;
   std::FILE* file = CreateTemporary(destination, temporary, failure);
   if (file != nullptr) return file;
   if (replacing && failure == platform::CreateFailure::kFolderRefuses) {
-    Print(Stream::kErr,
-          L"Error... Folder %ls does not allow creating a file, so %ls cannot be replaced\n",
-          FolderShown(platform::FolderOf(destination.final_path)).c_str(), output.name.c_str());
-    Print(Stream::kErr, L"Error... Failed to write %ls\n", output.name.c_str());
-  } else {
-    CannotBeOpened(output);
+    return Problem("Folder " +
+                   platform::EncodeBytes(FolderShown(platform::FolderOf(destination.final_path))) +
+                   " does not allow creating a file, so " + platform::EncodeBytes(output.name) +
+                   " cannot be replaced")
+        .Then(FailedToWrite(output));
   }
-  return nullptr;
+  return CannotBeOpened(output);
 }
 
 // Writes one output by its plan; a staged one leaves its temporary in `temporary` from
 // before the file exists, so that it is removed whatever happens next.
-bool WriteOne(const PendingOutput& output, const Plan& plan, Temporary& temporary) {
+Expected<void> WriteOne(const PendingOutput& output, const Plan& plan, Temporary& temporary) {
   std::FILE* file = nullptr;
   switch (plan.route) {
-    case Route::kStaged: file = OpenStaged(output, plan.destination, temporary); break;
+    case Route::kStaged: {
+      Expected<std::FILE*> staged = OpenStaged(output, plan.destination, temporary);
+      if (!staged) return std::move(staged).problem();
+      file = *staged;
+      break;
+    }
     case Route::kDirect: file = platform::WideOpen(output.path.c_str(), L"wb"); break;
     case Route::kStandardOutput: file = platform::BinaryStandardOutput(); break;
   }
-  if (file == nullptr) {
-    if (plan.route != Route::kStaged) CannotBeOpened(output);
-    return false;
-  }
+  if (file == nullptr) return CannotBeOpened(output);
   // A full disk or an I/O error may show at any of these steps, the close included.
-  bool written = output.write(file);
-  if (std::fflush(file) != 0 || std::ferror(file) != 0) written = false;
-  if (plan.route != Route::kStandardOutput && std::fclose(file) != 0) written = false;
-  if (!written) Print(Stream::kErr, L"Error... Failed to write %ls\n", output.name.c_str());
-  return written;
+  Expected<void> written = output.write(file);
+  bool stream_failed = std::fflush(file) != 0 || std::ferror(file) != 0;
+  if (plan.route != Route::kStandardOutput && std::fclose(file) != 0) stream_failed = true;
+  if (!written) return std::move(written).problem().Then(FailedToWrite(output));
+  if (stream_failed) return Problem(FailedToWrite(output));
+  return {};
 }
 
 }  // namespace
 
-bool WriteWholeOrNotAtAll(const std::vector<PendingOutput>& outputs) {
+PendingOutput BytesOutput(std::wstring path, std::wstring name, std::string bytes) {
+  return {std::move(path), std::move(name),
+          [bytes = std::move(bytes)](std::FILE* file) -> Expected<void> {
+            if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+              return Problem();
+            }
+            return {};
+          }};
+}
+
+Expected<void> WriteWholeOrNotAtAll(const std::vector<PendingOutput>& outputs) {
   std::vector<Plan> plans;
   for (const PendingOutput& output : outputs) plans.push_back(PlanOf(output.path));
   std::vector<Temporary> temporaries(outputs.size());
 
-  bool complete = true;
+  Expected<void> complete;
   for (const Route pass : {Route::kStaged, Route::kDirect, Route::kStandardOutput}) {
     for (std::size_t i = 0; i < outputs.size() && complete; ++i) {
       if (plans[i].route == pass) complete = WriteOne(outputs[i], plans[i], temporaries[i]);
@@ -156,8 +169,7 @@ bool WriteWholeOrNotAtAll(const std::vector<PendingOutput>& outputs) {
     // Renamed to where a link leads, so that the link stays.
     const std::wstring& final_path = plans[i].destination.final_path;
     if (complete && !platform::RenameOver(temporary.path.c_str(), final_path.c_str())) {
-      Print(Stream::kErr, L"Error... Failed to write %ls\n", outputs[i].name.c_str());
-      complete = false;
+      complete = Problem(FailedToWrite(outputs[i]));
     }
     if (!complete) platform::RemoveFile(temporary.path.c_str());
     // Only once the name is gone: renamed, or removed.

@@ -16,9 +16,10 @@ bool ImageConverter::ReadPng(const wchar_t* path) {
     platform::Print(platform::Stream::kErr, L"Error... File %ls cannot be opened\n", path);
     return false;
   }
-  const bool read = ReadIndexedPng(file, path, image);
+  const Expected<void> read = ReadIndexedPng(file, path, image);
   std::fclose(file);
-  return read;
+  if (!read) platform::WriteBytes(platform::Stream::kErr, ErrorLines(read.problem()));
+  return static_cast<bool>(read);
 }
 
 }  // namespace palvex

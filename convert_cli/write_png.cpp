@@ -12,14 +12,17 @@ bool ImageConverter::WritePng(const wchar_t* path) const {
   if (image.color_num == 0 || image.pixel_num == 0) return false;
 
   IndexedPngWriter writer;
-  if (!writer.ready()) return false;
+  if (!writer.made()) {
+    platform::WriteBytes(platform::Stream::kErr, ErrorLines(writer.made().problem()));
+    return false;
+  }
   std::FILE* file = OpenFile(path, L"wb");
   if (file == nullptr) {
     platform::Print(platform::Stream::kErr, L"Error... File %ls is cannot be opened\n", path);
     return false;
   }
 
-  bool written = writer.Write(file, image);
+  bool written = static_cast<bool>(writer.Write(file, image));
   // A full disk or an I/O error often shows only when the last buffered bytes go out.
   if (std::ferror(file) != 0) written = false;
   if (std::fclose(file) != 0) written = false;

@@ -23,13 +23,10 @@ bool IsPngName(const std::wstring& name) {
 }
 
 // Adds the PNG files of `folder` (whose path below the input folder is `below`) in name order.
-bool AddFolder(const std::wstring& folder, const std::wstring& below, bool recursive,
-               std::vector<BatchFile>& files, std::string& error) {
+Expected<void> AddFolder(const std::wstring& folder, const std::wstring& below, bool recursive,
+                         std::vector<BatchFile>& files) {
   std::optional<std::vector<platform::FolderEntry>> entries = platform::ListFolder(folder.c_str());
-  if (!entries) {
-    error = "Folder " + EncodeBytes(folder) + " cannot be read";
-    return false;
-  }
+  if (!entries) return Problem("Folder " + EncodeBytes(folder) + " cannot be read");
   // Byte order of the names, as they are on disk, whatever the locale.
   std::vector<std::pair<std::string, const platform::FolderEntry*>> sorted;
   for (const platform::FolderEntry& entry : *entries) {
@@ -43,10 +40,12 @@ bool AddFolder(const std::wstring& folder, const std::wstring& below, bool recur
     if (entry->kind == platform::EntryKind::kFile && IsPngName(entry->name)) {
       files.push_back({path, WithoutExtension(name_below)});
     } else if (entry->kind == platform::EntryKind::kFolder && recursive) {
-      if (!AddFolder(path, name_below, recursive, files, error)) return false;
+      if (Expected<void> added = AddFolder(path, name_below, recursive, files); !added) {
+        return added;
+      }
     }
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -65,20 +64,23 @@ std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
   return folder + L'/' + name;
 }
 
-bool ListBatchFiles(const std::vector<std::wstring>& inputs, bool recursive,
-                    std::vector<BatchFile>& files, std::string& error) {
+Expected<std::vector<BatchFile>> ListBatchFiles(const std::vector<std::wstring>& inputs,
+                                                bool recursive) {
+  std::vector<BatchFile> files;
   for (const std::wstring& input : inputs) {
     if (IsStandardStream(input)) {
       files.push_back({input, L"stdin"});
     } else if (platform::IsFolder(input.c_str())) {
-      if (!AddFolder(input, L"", recursive, files, error)) return false;
+      if (Expected<void> added = AddFolder(input, L"", recursive, files); !added) {
+        return std::move(added).problem();
+      }
     } else {
       // Read as a PNG whatever its name; one that is missing fails in its turn.
       const std::wstring name = input.substr(platform::FolderOf(input).size());
       files.push_back({input, WithoutExtension(name)});
     }
   }
-  return true;
+  return files;
 }
 
 }  // namespace palvex

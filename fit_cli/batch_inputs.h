@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "image/expected.h"
+
 namespace palvex {
 
 // One file of a batch: where it is read, and the name its outputs take in the output folder.
@@ -17,10 +19,10 @@ struct BatchFile {
 // The files that the inputs of a batch name, in order: a file or "-" as itself, a folder as its
 // PNG files (names ending in .png, in any case) sorted by the bytes of their names, and with
 // `recursive` its subfolders' too, each where its name sorts. Links to files count as files;
-// links to folders are not followed, so that no tree loops. Returns false, with the reason in
-// `error`, when a folder cannot be read.
-bool ListBatchFiles(const std::vector<std::wstring>& inputs, bool recursive,
-                    std::vector<BatchFile>& files, std::string& error);
+// links to folders are not followed, so that no tree loops. Fails when a folder cannot be
+// read.
+Expected<std::vector<BatchFile>> ListBatchFiles(const std::vector<std::wstring>& inputs,
+                                                bool recursive);
 
 // A name without its last extension: "a.png" gives "a", ".png" and "a" stay as they are.
 std::wstring WithoutExtension(const std::wstring& name);

@@ -35,19 +35,15 @@ struct Board {
   std::size_t latest_started = 0;  // the file the progress line names
 };
 
-void Work(const FitRequest& request, const std::vector<BatchTarget>& targets, Board& board) {
+void Work(const FitSettings& settings, const std::vector<FitJob>& jobs, Board& board) {
   for (;;) {
     const std::size_t i = board.next.fetch_add(1);
-    if (i >= targets.size()) return;
+    if (i >= jobs.size()) return;
     {
       const std::lock_guard lock(board.mutex);
       board.latest_started = std::max(board.latest_started, i);
     }
-    FitRequest file_request = request;
-    file_request.input_path = targets[i].input_path;
-    file_request.output_path = targets[i].output_path;
-    file_request.preview_path = targets[i].preview_path;
-    FileOutcome outcome = FitOneFile(file_request, /*keep_shown=*/false);
+    FileOutcome outcome = FitOneFile(settings, jobs[i], /*keep_shown=*/false);
     {
       const std::lock_guard lock(board.mutex);
       board.outcomes[i] = std::move(outcome);
@@ -92,41 +88,40 @@ double SecondsSince(Clock::time_point start) {
 
 }  // namespace
 
-std::vector<FileOutcome> RunBatch(const FitRequest& request, const std::vector<BatchTarget>& targets,
-                              int jobs) {
+std::vector<FileOutcome> RunBatch(const FitSettings& settings, const std::vector<FitJob>& jobs,
+                                  int at_once) {
   const Clock::time_point start = Clock::now();
-  Board board(targets.size());
+  Board board(jobs.size());
   const std::size_t thread_count =
-      std::min<std::size_t>(std::max(jobs, 1), std::max<std::size_t>(targets.size(), 1));
+      std::min<std::size_t>(std::max(at_once, 1), std::max<std::size_t>(jobs.size(), 1));
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < thread_count; ++t) {
-    threads.emplace_back(Work, std::cref(request), std::cref(targets), std::ref(board));
+    threads.emplace_back(Work, std::cref(settings), std::cref(jobs), std::ref(board));
   }
 
-  ProgressDisplay progress(!request.quiet && platform::IsTerminal(Stream::kErr));
+  ProgressDisplay progress(!settings.quiet && platform::IsTerminal(Stream::kErr));
   std::size_t printed = 0;
   std::size_t written = 0;
   std::unique_lock lock(board.mutex);
-  while (printed < targets.size()) {
+  while (printed < jobs.size()) {
     board.changed.wait_for(lock, kProgressPeriod, [&] { return board.done[printed]; });
     std::string lines;
-    for (; printed < targets.size() && board.done[printed]; ++printed) {
+    for (; printed < jobs.size() && board.done[printed]; ++printed) {
       const FileOutcome& file = board.outcomes[printed];
       written += file.written ? 1 : 0;
-      if (!request.quiet || !file.written) lines += SummaryLine(file);
+      if (!settings.quiet || !file.written) lines += SummaryLine(file);
     }
     const std::size_t finished = board.finished;
     const std::wstring current = DisplayName(
-        targets[std::min(board.latest_started, targets.size() - 1)].input_path,
-        L"standard input");
+        jobs[std::min(board.latest_started, jobs.size() - 1)].input_path, L"standard input");
     // The threads wait for nothing printed here.
     lock.unlock();
     if (!lines.empty()) {
       progress.Clear();
       platform::WriteBytes(Stream::kErr, lines);
     }
-    if (printed < targets.size()) {
-      progress.Draw(ProgressLine(finished, targets.size(), SecondsSince(start), current,
+    if (printed < jobs.size()) {
+      progress.Draw(ProgressLine(finished, jobs.size(), SecondsSince(start), current,
                                  kProgressWidth));
     }
     lock.lock();
@@ -134,9 +129,8 @@ std::vector<FileOutcome> RunBatch(const FitRequest& request, const std::vector<B
   lock.unlock();
   for (std::thread& thread : threads) thread.join();
   progress.Clear();
-  if (!request.quiet) {
-    platform::WriteBytes(Stream::kErr,
-                         TotalLine(written, targets.size(), SecondsSince(start)));
+  if (!settings.quiet) {
+    platform::WriteBytes(Stream::kErr, TotalLine(written, jobs.size(), SecondsSince(start)));
   }
   return std::move(board.outcomes);
 }

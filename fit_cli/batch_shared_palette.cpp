@@ -1,5 +1,6 @@
 #include "fit_cli/batch_shared_palette.h"
 
+#include <string>
 #include <utility>
 
 #include "cli_shared/standard_stream_path.h"
@@ -10,30 +11,28 @@
 
 namespace palvex {
 
-std::optional<FitRequest> WithBatchSharedPalette(const FitRequest& request,
-                                                 const std::vector<BatchTarget>& targets,
-                                                 std::string& error) {
+Expected<FitSettings> WithBatchSharedPalette(const FitSettings& settings,
+                                             const std::vector<FitJob>& jobs) {
   std::vector<RgbImage> flattened;
-  for (const BatchTarget& target : targets) {
-    FitRequest file_request = request;
-    file_request.input_path = target.input_path;
-    PngSource source;
-    std::string ignored;  // the file's own fit reports what went wrong
+  for (const FitJob& job : jobs) {
+    // The file's own fit reports what went wrong, libpng's lines too.
+    std::vector<std::string> ignored;
     platform::ErrorCapture capture(ignored);
-    if (!ReadInput(file_request, DisplayName(target.input_path, L"standard input"), source)) {
-      continue;
-    }
-    flattened.push_back(FlattenedSource(source, request.background));
+    const Expected<PngSource> source =
+        ReadInput(settings, job.input_path, DisplayName(job.input_path, L"standard input"));
+    if (!source) continue;
+    flattened.push_back(FlattenedSource(*source, settings.background));
   }
   if (flattened.empty()) {
-    error = "No input could be read to choose the shared palette from";
-    return std::nullopt;
+    return Problem("No input could be read to choose the shared palette from");
   }
+  // The engine's own form, a value or one line, becomes the front end's one.
+  std::string error;
   std::optional<std::vector<Rgb8>> palette =
-      fit::ChooseSharedPalette(flattened, request.options, error);
-  if (!palette) return std::nullopt;
-  FitRequest shared = request;
-  shared.options = fit::WithSharedPalette(request.options, std::move(*palette));
+      fit::ChooseSharedPalette(flattened, settings.options, error);
+  if (!palette) return Problem(error);
+  FitSettings shared = settings;
+  shared.options = fit::WithSharedPalette(settings.options, std::move(*palette));
   return shared;
 }
 

@@ -14,17 +14,20 @@ std::string InputName(const FileOutcome& file) {
   return EncodeBytes(DisplayName(file.input_path, L"standard input"));
 }
 
-// The printed lines without their "Error... " marks, joined by "; ".
-std::string JoinedErrors(const std::string& printed) {
+// The file's problems joined by "; ", on one line: a line end inside one (a file's name may
+// hold one) is a "; " too, and empty pieces are left out.
+std::string JoinedProblems(const std::vector<FileProblem>& problems) {
   std::string joined;
-  std::size_t start = 0;
-  while (start < printed.size()) {
-    std::size_t end = printed.find('\n', start);
-    if (end == std::string::npos) end = printed.size();
-    std::string line = printed.substr(start, end - start);
-    if (line.starts_with("Error... ")) line.erase(0, 9);
-    if (!line.empty()) joined += (joined.empty() ? "" : "; ") + line;
-    start = end + 1;
+  for (const FileProblem& problem : problems) {
+    std::size_t start = 0;
+    while (start <= problem.text.size()) {
+      std::size_t end = problem.text.find('\n', start);
+      if (end == std::string::npos) end = problem.text.size();
+      if (end > start) {
+        joined += (joined.empty() ? "" : "; ") + problem.text.substr(start, end - start);
+      }
+      start = end + 1;
+    }
   }
   return joined.empty() ? "failed" : joined;
 }
@@ -32,7 +35,7 @@ std::string JoinedErrors(const std::string& printed) {
 }  // namespace
 
 std::string FailureLine(const FileOutcome& file) {
-  return "Error... " + InputName(file) + ": " + JoinedErrors(file.errors) + '\n';
+  return "Error... " + InputName(file) + ": " + JoinedProblems(file.problems) + '\n';
 }
 
 std::string SummaryLine(const FileOutcome& file) {

@@ -13,8 +13,8 @@ namespace palvex {
 // SSIM 0.956", or "Error... icons/b.png: <what failed>" (see FailureLine).
 std::string SummaryLine(const FileOutcome& file);
 
-// "Error... icons/b.png: <the error lines, without their marks, joined by "; ">": what is
-// printed for a file that failed, even with -q.
+// "Error... icons/b.png: <its problems, joined by "; ">": what is printed for a file that
+// failed, even with -q.
 std::string FailureLine(const FileOutcome& file);
 
 // "Fitted 9 of 10 files in 1.2 s, 1 failed".

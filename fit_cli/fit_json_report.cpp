@@ -37,56 +37,55 @@ const char* ColorTypeName(int color_type) {
   }
 }
 
-// The error lines printed for a file, without their "Error... " marks, one a line.
-std::string ErrorText(const std::string& printed) {
-  std::string text = printed;
-  for (std::size_t at = 0; (at = text.find("Error... ", at)) != std::string::npos;) {
-    if (at == 0 || text[at - 1] == '\n') {
-      text.erase(at, 9);
-    } else {
-      at += 9;
-    }
+// The file's problems, one a line.
+std::string ProblemText(const std::vector<FileProblem>& problems) {
+  std::string text;
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    if (i > 0) text += '\n';
+    text += problems[i].text;
   }
+  // As the lines read once printed: a name that ends in a line end leaves no empty last line.
   while (text.ends_with('\n')) text.pop_back();
   return text;
 }
 
-void WriteOptions(JsonWriter& json, const FitRequest& request) {
+void WriteOptions(JsonWriter& json, const FitSettings& settings) {
+  const fit::FitOptions& options = settings.options;
   json.Key("options");
   json.BeginObject();
   json.Key("format");
-  json.Bytes(FormatName(request.format));
+  json.Bytes(FormatName(settings.format));
   json.Key("budget");
-  json.Integer(request.options.budget);
+  json.Integer(options.budget);
   json.Key("size");
-  if (request.options.size) {
+  if (options.size) {
     json.BeginObject();
     json.Key("width");
-    json.Integer(request.options.size->width);
+    json.Integer(options.size->width);
     json.Key("height");
-    json.Integer(request.options.size->height);
+    json.Integer(options.size->height);
     json.EndObject();
   } else {
     json.Null();
   }
   json.Key("colors");
-  if (request.options.colors) {
-    json.Integer(*request.options.colors);
+  if (options.colors) {
+    json.Integer(*options.colors);
   } else {
     json.Null();
   }
   json.Key("background");
-  if (request.background.automatic) {
+  if (settings.background.automatic) {
     json.Bytes("auto");
   } else {
-    json.Bytes(HexColor(request.background.color));
+    json.Bytes(HexColor(settings.background.color));
   }
   json.Key("dither");
-  json.Bytes(request.options.dither == fit::Dither::kDiffusion ? "diffusion" : "none");
+  json.Bytes(options.dither == fit::Dither::kDiffusion ? "diffusion" : "none");
   json.Key("palette");
-  if (request.options.palette) {
+  if (options.palette) {
     json.BeginArray();
-    for (const Rgb8 color : *request.options.palette) {
+    for (const Rgb8 color : *options.palette) {
       json.Bytes(HexColor(color));
     }
     json.EndArray();
@@ -94,84 +93,92 @@ void WriteOptions(JsonWriter& json, const FitRequest& request) {
     json.Null();
   }
   json.Key("shared_palette");
-  json.Boolean(request.shared_palette);
+  json.Boolean(settings.shared_palette);
   json.Key("recursive");
-  json.Boolean(request.recursive);
+  json.Boolean(settings.recursive);
   json.EndObject();
 }
 
-void WriteFile(JsonWriter& json, const FileOutcome& file) {
-  json.BeginObject();
-  json.Key("path");
-  json.String(file.input_path);
-  json.Key("status");
-  json.Bytes(file.written ? "written" : "failed");
+// "input": what the file was, once read.
+void WriteInput(JsonWriter& json, const FileOutcome& file) {
   json.Key("input");
-  if (file.read) {
-    json.BeginObject();
-    json.Key("width");
-    json.Integer(file.width);
-    json.Key("height");
-    json.Integer(file.height);
-    json.Key("color_type");
-    json.Bytes(ColorTypeName(file.color_type));
-    json.Key("bit_depth");
-    json.Integer(file.bit_depth);
-    json.Key("interlaced");
-    json.Boolean(file.interlaced);
-    json.Key("transparent");
-    json.Boolean(file.transparent);
-    json.EndObject();
-  } else {
+  if (!file.read) {
     json.Null();
+    return;
   }
+  json.BeginObject();
+  json.Key("width");
+  json.Integer(file.width);
+  json.Key("height");
+  json.Integer(file.height);
+  json.Key("color_type");
+  json.Bytes(ColorTypeName(file.color_type));
+  json.Key("bit_depth");
+  json.Integer(file.bit_depth);
+  json.Key("interlaced");
+  json.Boolean(file.interlaced);
+  json.Key("transparent");
+  json.Boolean(file.transparent);
+  json.EndObject();
+}
+
+// "background": what an input with transparency was flattened onto, and why when chosen.
+void WriteBackground(JsonWriter& json, const FileOutcome& file) {
   json.Key("background");
-  if (file.background) {
-    json.BeginObject();
-    json.Key("color");
-    json.Bytes(*file.background);
-    json.Key("reason");
-    if (file.background_reason) {
-      json.Bytes(*file.background_reason);
-    } else {
-      json.Null();
-    }
-    json.EndObject();
+  if (!file.background) {
+    json.Null();
+    return;
+  }
+  json.BeginObject();
+  json.Key("color");
+  json.Bytes(*file.background);
+  json.Key("reason");
+  if (file.background_reason) {
+    json.Bytes(*file.background_reason);
   } else {
     json.Null();
   }
+  json.EndObject();
+}
+
+// "result", "quality" and "choice": the fitted image, once fitted.
+void WriteFit(JsonWriter& json, const FileOutcome& file) {
   json.Key("result");
-  if (file.fitted) {
-    json.BeginObject();
-    json.Key("width");
-    json.Integer(file.result_width);
-    json.Key("height");
-    json.Integer(file.result_height);
-    json.Key("colors");
-    json.Integer(file.colors);
-    json.Key("bits_per_index");
-    json.Integer(file.bits_per_index);
-    json.Key("bytes");
-    json.Integer(file.bytes);
-    json.Key("budget");
-    json.Integer(file.budget);
-    json.EndObject();
-    json.Key("quality");
-    json.BeginObject();
-    json.Key("oklab_error");
-    json.Fixed(file.oklab_error, 4);
-    json.Key("luma_ssim");
-    json.Fixed(file.luma_ssim, 4);
-    json.EndObject();
-    json.Key("choice");
-    json.Bytes(file.choice);
-  } else {
+  if (!file.fitted) {
     json.Null();
     json.Key("quality");
     json.Null();
     json.Key("choice");
     json.Null();
+    return;
   }
+  json.BeginObject();
+  json.Key("width");
+  json.Integer(file.result_width);
+  json.Key("height");
+  json.Integer(file.result_height);
+  json.Key("colors");
+  json.Integer(file.colors);
+  json.Key("bits_per_index");
+  json.Integer(file.bits_per_index);
+  json.Key("bytes");
+  json.Integer(file.bytes);
+  json.Key("budget");
+  json.Integer(file.budget);
+  json.EndObject();
+  json.Key("quality");
+  json.BeginObject();
+  json.Key("oklab_error");
+  json.Fixed(file.oklab_error, 4);
+  json.Key("luma_ssim");
+  json.Fixed(file.luma_ssim, 4);
+  json.EndObject();
+  json.Key("choice");
+  json.Bytes(file.choice);
+}
+
+// "output" and "preview": where the file's results are, once written.
+void WriteOutputPaths(JsonWriter& json, const FileOutcome& file) {
   json.Key("output");
   if (file.written) {
     json.String(file.output_path);
@@ -184,23 +191,36 @@ void WriteFile(JsonWriter& json, const FileOutcome& file) {
   } else {
     json.Null();
   }
+}
+
+// One file's entry: its path and status, then each step it came through.
+void WriteFile(JsonWriter& json, const FileOutcome& file) {
+  json.BeginObject();
+  json.Key("path");
+  json.String(file.input_path);
+  json.Key("status");
+  json.Bytes(file.written ? "written" : "failed");
+  WriteInput(json, file);
+  WriteBackground(json, file);
+  WriteFit(json, file);
+  WriteOutputPaths(json, file);
   json.Key("error");
   if (file.written) {
     json.Null();
   } else {
-    json.Bytes(ErrorText(file.errors));
+    json.Bytes(ProblemText(file.problems));
   }
   json.EndObject();
 }
 
 }  // namespace
 
-std::string FitJsonReport(const FitRequest& request, const std::vector<FileOutcome>& files) {
+std::string FitJsonReport(const FitSettings& settings, const std::vector<FileOutcome>& files) {
   JsonWriter json;
   json.BeginObject();
   json.Key("palvex");
   json.Bytes(Version());
-  WriteOptions(json, request);
+  WriteOptions(json, settings);
   json.Key("files");
   json.BeginArray();
   std::int64_t written = 0;

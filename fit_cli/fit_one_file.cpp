@@ -14,9 +14,9 @@
 #include "im0/image_text.h"
 #include "im0/data_size.h"
 #include "platform/wide_file.h"
-#include "platform/console.h"
 #include "platform/error_capture.h"
 #include "platform/standard_streams.h"
+#include "platform/wide_text.h"
 #include "png/read_png_rgba.h"
 #include "png/write_indexed_png.h"
 #include "png/write_rgb_png.h"
@@ -24,47 +24,49 @@
 namespace palvex {
 namespace {
 
-using platform::Print;
-using platform::Stream;
+using platform::EncodeBytes;
 
-}  // namespace
+// A file's problems in the order they come: libpng's lines as it meets them (collected from
+// this thread while the log lives), then the problem that stopped the file.
+class ProblemLog {
+ public:
+  explicit ProblemLog(std::vector<FileProblem>& into) : into_(into), capture_(libpng_lines_) {}
+  ~ProblemLog() { TakeLibpngLines(); }
+  ProblemLog(const ProblemLog&) = delete;
+  ProblemLog& operator=(const ProblemLog&) = delete;
 
-bool ReadInput(const FitRequest& request, const std::wstring& name, PngSource& source) {
-  const bool from_stdin = IsStandardStream(request.input_path);
-  std::FILE* file = from_stdin ? platform::BinaryStandardInput()
-                               : platform::WideOpen(request.input_path.c_str(), L"rb");
-  if (file == nullptr) {
-    Print(Stream::kErr, L"Error... File %ls cannot be opened\n", name.c_str());
-    return false;
+  void Add(const Problem& problem) {
+    TakeLibpngLines();
+    for (const std::string& line : problem.lines()) into_.push_back({line, false});
   }
-  const bool read = ReadPngRgba(file, name.c_str(), source, LeastWorkingSize(request));
-  if (!from_stdin) std::fclose(file);
-  if (!read) Print(Stream::kErr, L"Error... Failed to read %ls\n", name.c_str());
-  return read;
-}
 
-namespace {
+ private:
+  void TakeLibpngLines() {
+    for (std::string& line : libpng_lines_) into_.push_back({std::move(line), true});
+    libpng_lines_.clear();
+  }
+
+  std::vector<FileProblem>& into_;
+  std::vector<std::string> libpng_lines_;
+  platform::ErrorCapture capture_;  // after libpng_lines_, which it fills
+};
 
 // The result, and the preview when asked for, written whole or not at all.
-bool WriteOutputs(const FitRequest& request, IndexedImage& image, const std::wstring& name,
-                  const RgbImage& input, const RgbImage& result) {
+Expected<void> WriteOutputs(const FitSettings& settings, const FitJob& job, IndexedImage& image,
+                            const std::wstring& name, const RgbImage& input,
+                            const RgbImage& result) {
   std::vector<PendingOutput> outputs;
-  if (request.format == FitFormat::kPng) {
-    outputs.push_back({request.output_path, name,
+  if (settings.format == FitFormat::kPng) {
+    outputs.push_back({job.output_path, name,
                        [&image](std::FILE* file) { return WriteIndexedPng(file, image); }});
   } else {
-    std::optional<std::string> text = Im0TextOf(image, TextFormatOf(request.format));
-    if (!text) {
-      Print(Stream::kErr, L"Error... Failed to write %ls\n", name.c_str());
-      return false;
-    }
-    outputs.push_back({request.output_path, name, [text = std::move(*text)](std::FILE* file) {
-                         return std::fwrite(text.data(), 1, text.size(), file) == text.size();
-                       }});
+    std::optional<std::string> text = Im0TextOf(image, TextFormatOf(settings.format));
+    if (!text) return Problem("Failed to write " + EncodeBytes(name));
+    outputs.push_back(BytesOutput(job.output_path, name, std::move(*text)));
   }
-  if (request.preview_path) {
-    outputs.push_back({*request.preview_path,
-                       DisplayName(*request.preview_path, L"standard output"),
+  if (job.preview_path) {
+    outputs.push_back({*job.preview_path,
+                       DisplayName(*job.preview_path, L"standard output"),
                        [&input, &result](std::FILE* file) {
                          const RgbImage preview = PreviewImage(input, result);
                          return WriteRgbPng(file, preview.width, preview.height,
@@ -74,11 +76,16 @@ bool WriteOutputs(const FitRequest& request, IndexedImage& image, const std::wst
   return WriteWholeOrNotAtAll(outputs);
 }
 
-void Fit(const FitRequest& request, bool keep_shown, FileOutcome& facts) {
-  const std::wstring input_name = DisplayName(request.input_path, L"standard input");
-  const std::wstring output_name = DisplayName(request.output_path, L"standard output");
-  PngSource source;
-  if (!ReadInput(request, input_name, source)) return;
+void Fit(const FitSettings& settings, const FitJob& job, bool keep_shown, FileOutcome& facts) {
+  ProblemLog problems(facts.problems);
+  const std::wstring input_name = DisplayName(job.input_path, L"standard input");
+  const std::wstring output_name = DisplayName(job.output_path, L"standard output");
+  const Expected<PngSource> read = ReadInput(settings, job.input_path, input_name);
+  if (!read) {
+    problems.Add(read.problem());
+    return;
+  }
+  const PngSource& source = *read;
   facts.read = true;
   facts.width = source.width;
   facts.height = source.height;
@@ -88,8 +95,11 @@ void Fit(const FitRequest& request, bool keep_shown, FileOutcome& facts) {
   facts.transparent = source.transparent;
   facts.kind = PngKind(source);
 
-  std::optional<FittedSource> fitted = FitPngSource(source, request);
-  if (!fitted) return;
+  Expected<FittedSource> fitted = FitPngSource(source, settings);
+  if (!fitted) {
+    problems.Add(fitted.problem());
+    return;
+  }
   IndexedImage& image = fitted->outcome.image;
   facts.fitted = true;
   if (source.transparent) {
@@ -101,27 +111,51 @@ void Fit(const FitRequest& request, bool keep_shown, FileOutcome& facts) {
   facts.colors = image.color_num;
   facts.bits_per_index = image.bit_num;
   facts.bytes = DataSize(image);
-  facts.budget = request.options.budget;
+  facts.budget = settings.options.budget;
   facts.oklab_error = fitted->outcome.mean_oklab_error;
   facts.luma_ssim = fitted->outcome.luma_ssim;
   facts.choice = fitted->outcome.choice;
 
   RgbImage shown = ExpandIndexed(image);
-  if (!WriteOutputs(request, image, output_name, fitted->flattened, shown)) return;
+  if (const Expected<void> written =
+          WriteOutputs(settings, job, image, output_name, fitted->flattened, shown);
+      !written) {
+    problems.Add(written.problem());
+    return;
+  }
   facts.written = true;
-  facts.report = FittedSourceReport(*fitted, source, request, input_name, output_name);
+  facts.report = FittedSourceReport(*fitted, source, settings, input_name, output_name);
   if (keep_shown) facts.shown = std::move(shown);
 }
 
 }  // namespace
 
-FileOutcome FitOneFile(const FitRequest& request, bool keep_shown) {
+std::string PrintedProblems(const std::vector<FileProblem>& problems) {
+  std::string text;
+  for (const FileProblem& problem : problems) {
+    text += (problem.libpng ? "" : "Error... ") + problem.text + '\n';
+  }
+  return text;
+}
+
+Expected<PngSource> ReadInput(const FitSettings& settings, const std::wstring& input_path,
+                              const std::wstring& name) {
+  const bool from_stdin = IsStandardStream(input_path);
+  std::FILE* file = from_stdin ? platform::BinaryStandardInput()
+                               : platform::WideOpen(input_path.c_str(), L"rb");
+  if (file == nullptr) return Problem("File " + EncodeBytes(name) + " cannot be opened");
+  Expected<PngSource> source = ReadPngRgba(file, name.c_str(), LeastWorkingSize(settings));
+  if (!from_stdin) std::fclose(file);
+  if (!source) return std::move(source).problem().Then("Failed to read " + EncodeBytes(name));
+  return source;
+}
+
+FileOutcome FitOneFile(const FitSettings& settings, const FitJob& job, bool keep_shown) {
   FileOutcome facts;
-  facts.input_path = request.input_path;
-  facts.output_path = request.output_path;
-  facts.preview_path = request.preview_path;
-  platform::ErrorCapture capture(facts.errors);
-  Fit(request, keep_shown, facts);
+  facts.input_path = job.input_path;
+  facts.output_path = job.output_path;
+  facts.preview_path = job.preview_path;
+  Fit(settings, job, keep_shown, facts);
   return facts;
 }
 

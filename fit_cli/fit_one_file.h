@@ -3,14 +3,22 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "image/expected.h"
 #include "image/rgb_image.h"
 #include "fit_request/fit_request.h"
 #include "png/read_png_rgba.h"
 
 namespace palvex {
 
-// What became of one input: the facts the report for people, the summary of a batch and the
+// One thing that went wrong with a file, in the order they came.
+struct FileProblem {
+  std::string text;     // libpng's own line as it wrote it, or palvex's without "Error... "
+  bool libpng = false;  // libpng's own line, printed as it is: never marked "Error... "
+};
+
+// What became of one input: the facts the report for people, the summary of a set and the
 // report for programs are made of. Small: no image is kept unless the caller draws it.
 struct FileOutcome {
   std::wstring input_path;   // as given or found; "-" for standard input
@@ -40,20 +48,26 @@ struct FileOutcome {
   std::string choice;
 
   bool written = false;  // the output (and the preview) are in place
-  std::string errors;    // what was printed for this file on standard error, as bytes
-  std::wstring report;   // the report for people, when written
-  RgbImage shown;   // the result as pixels, when asked for
+  // libpng's lines (its warnings too, for a file that was written) and the problem that
+  // stopped the file, as they came.
+  std::vector<FileProblem> problems;
+  std::wstring report;  // the report for people, when written
+  RgbImage shown;       // the result as pixels, when asked for
 };
 
-// Reads the request's input PNG from its file or from standard input, reduced to the working
-// size but never below the size asked for. Prints an "Error... " line naming it `name` when it
-// cannot.
-bool ReadInput(const FitRequest& request, const std::wstring& name, PngSource& source);
+// The problems as printed for one input: libpng's lines as they are, palvex's after
+// "Error... ", each ending in a newline.
+std::string PrintedProblems(const std::vector<FileProblem>& problems);
 
-// Reads the request's input, fits it and writes its output (and preview) whole or not at
-// all. Whatever it would print on standard error (its own "Error... " lines, libpng's) is
-// collected in `errors` instead, so that the caller prints it where it belongs; nothing
-// else is printed. Safe to call from several threads at once, for different outputs.
-FileOutcome FitOneFile(const FitRequest& request, bool keep_shown);
+// Reads the job's input PNG from its file or from standard input, reduced to the working
+// size but never below the size the settings ask for. `name` is what the problem calls it.
+Expected<PngSource> ReadInput(const FitSettings& settings, const std::wstring& input_path,
+                              const std::wstring& name);
+
+// Reads the job's input, fits it as the settings say and writes its output (and preview)
+// whole or not at all. Prints nothing: libpng's own lines and the problem that stopped the
+// file are in `problems`, for the caller to print where they belong. Safe to call from
+// several threads at once, for different outputs.
+FileOutcome FitOneFile(const FitSettings& settings, const FitJob& job, bool keep_shown);
 
 }  // namespace palvex

@@ -10,6 +10,7 @@
 
 #include "cli_shared/exit_status.h"
 #include "cli_shared/command_decision.h"
+#include "cli_shared/print_problem.h"
 #include "cli_shared/same_place.h"
 #include "cli_shared/staged_outputs.h"
 #include "cli_shared/standard_stream_path.h"
@@ -17,10 +18,11 @@
 #include "fit_cli/batch_inputs.h"
 #include "fit_cli/batch_run.h"
 #include "fit_cli/batch_shared_palette.h"
-#include "fit_cli/batch_targets.h"
+#include "fit_cli/batch_jobs.h"
 #include "fit_cli/fit_one_file.h"
 #include "fit_request/fit_arguments.h"
 #include "fit_cli/fit_json_report.h"
+#include "image/expected.h"
 #include "platform/console.h"
 #include "platform/directory.h"
 #include "platform/wide_text.h"
@@ -28,39 +30,41 @@
 namespace palvex {
 namespace {
 
-using platform::Print;
 using platform::Stream;
 
 constexpr std::string_view kCommand = "palvex fit";
 
-// Writes the report for programs, whole or not at all; standard output when its path is "-".
-bool WriteJsonReport(const FitRequest& request, const std::vector<FileOutcome>& files) {
-  if (!request.json_path) return true;
-  std::string json = FitJsonReport(request, files);
-  return WriteWholeOrNotAtAll(
-      {{*request.json_path, DisplayName(*request.json_path, L"standard output"),
-        [json = std::move(json)](std::FILE* file) {
-          return std::fwrite(json.data(), 1, json.size(), file) == json.size();
-        }}});
+// A refusal of what the command line asks, with the hint at --help, as the parser's own.
+void PrintRefusal(const Problem& problem) {
+  TellDecision(RefuseCommand<FitRequest>(kCommand, problem));
 }
 
-// Two of the outputs that are one file under two spellings ("a.txt" and "./a.txt"), which
-// the command line's own check, comparing the words, cannot see; "" when there are none.
-std::string OneFileTwice(const FitRequest& request) {
+// Writes the report for programs, whole or not at all; standard output when its path is "-".
+Expected<void> WriteJsonReport(const FitSettings& settings,
+                               const std::vector<FileOutcome>& files) {
+  if (!settings.json_path) return {};
+  return WriteWholeOrNotAtAll({BytesOutput(*settings.json_path,
+                                           DisplayName(*settings.json_path, L"standard output"),
+                                           FitJsonReport(settings, files))});
+}
+
+// Refuses two of the outputs that are one file under two spellings ("a.txt" and "./a.txt"),
+// which the command line's own check, comparing the words, cannot see.
+Expected<void> NoFileTwice(const FitJob& job, const FitSettings& settings) {
   struct Named {
     const char* option;
     const std::optional<std::wstring>& path;
   };
-  const std::optional<std::wstring> output = request.output_path;
+  const std::optional<std::wstring> output = job.output_path;
   const Named outputs[] = {
-      {"--output", output}, {"--preview", request.preview_path}, {"--json", request.json_path}};
+      {"--output", output}, {"--preview", job.preview_path}, {"--json", settings.json_path}};
   for (std::size_t i = 0; i < std::size(outputs); ++i) {
     for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
       if (!outputs[i].path || !outputs[j].path) continue;
       if (!SamePlace(*outputs[i].path, *outputs[j].path)) continue;
-      return std::string(outputs[i].option) + " " + platform::EncodeBytes(*outputs[i].path) +
-             " and " + outputs[j].option + " " + platform::EncodeBytes(*outputs[j].path) +
-             " are one file";
+      return Problem(std::string(outputs[i].option) + " " +
+                     platform::EncodeBytes(*outputs[i].path) + " and " + outputs[j].option +
+                     " " + platform::EncodeBytes(*outputs[j].path) + " are one file");
     }
   }
   return {};
@@ -68,90 +72,102 @@ std::string OneFileTwice(const FitRequest& request) {
 
 // One input, a file or standard input: its output where -o says, and the report for people.
 int RunOne(const FitRequest& request) {
-  if (const std::string problem = OneFileTwice(request); !problem.empty()) {
-    TellDecision(RefuseCommand<FitRequest>(kCommand, problem));
+  const FitSettings& settings = request.settings;
+  const FitJob job = OneFileJob(request);
+  if (const Expected<void> apart = NoFileTwice(job, settings); !apart) {
+    PrintRefusal(apart.problem());
     return kFailure;
   }
-  FileOutcome file = FitOneFile(request, request.show);
-  // What the file's steps printed, in the place it always had: before the report.
-  if (!file.errors.empty()) platform::WriteBytes(Stream::kErr, file.errors);
-  if (file.written && !request.quiet) {
+  FileOutcome file = FitOneFile(settings, job, settings.show);
+  // The file's problems (libpng's warnings too), in the place they always had: before the
+  // report.
+  if (!file.problems.empty()) platform::WriteBytes(Stream::kErr, PrintedProblems(file.problems));
+  if (file.written && !settings.quiet) {
     platform::WriteBytes(Stream::kErr, platform::EncodeBytes(file.report));
   }
-  if (file.written && request.show) {
+  if (file.written && settings.show) {
     // Standard output may already carry the result or the preview; the picture then goes
     // with the report.
-    const bool stdout_taken = IsStandardStream(request.output_path) ||
-                              (request.preview_path && IsStandardStream(*request.preview_path));
+    const bool stdout_taken = IsStandardStream(job.output_path) ||
+                              (job.preview_path && IsStandardStream(*job.preview_path));
     platform::WriteBytes(stdout_taken ? Stream::kErr : Stream::kOut, TerminalView(file.shown));
   }
-  const bool json_written = WriteJsonReport(request, {file});
+  const Expected<void> json_written = WriteJsonReport(settings, {file});
+  if (!json_written) PrintProblem(json_written.problem());
   return file.written && json_written ? kSuccess : kFailure;
 }
 
-// What a batch cannot do, refused as the command line's own problems are; "" when none.
-std::string BatchRefusal(const FitRequest& request) {
+// What a set cannot do, refused as the command line's own problems are.
+Expected<void> SetAllowed(const FitRequest& request) {
   if (request.output_given && IsStandardStream(request.output_path)) {
-    return "--output - cannot hold the results of many inputs: give a folder";
+    return Problem("--output - cannot hold the results of many inputs: give a folder");
   }
   if (request.preview_path && IsStandardStream(*request.preview_path)) {
-    return "--preview - cannot hold the previews of many inputs: give a folder";
+    return Problem("--preview - cannot hold the previews of many inputs: give a folder");
   }
-  if (request.show) return "--show draws one result: give one input";
-  if (request.shared_palette) {
+  if (request.settings.show) return Problem("--show draws one result: give one input");
+  if (request.settings.shared_palette) {
     for (const std::wstring& input : request.input_paths) {
       // The palette is chosen from every input before any is fitted: each is read twice.
       if (IsStandardStream(input)) {
-        return "--shared-palette reads each input twice: standard input cannot be one of them";
+        return Problem(
+            "--shared-palette reads each input twice: standard input cannot be one of them");
       }
     }
   }
   return {};
 }
 
-int RunMany(const FitRequest& request) {
-  if (const std::string problem = BatchRefusal(request); !problem.empty()) {
-    TellDecision(RefuseCommand<FitRequest>(kCommand, problem));
-    return kFailure;
+// A set ready to fit: the settings every file is fitted with, a job per file.
+struct PreparedSet {
+  FitSettings settings;
+  std::vector<FitJob> jobs;
+};
+
+// The jobs of a set, checked, and the settings they are all fitted with (a shared palette
+// chosen); their folders made.
+Expected<PreparedSet> PrepareSet(const FitRequest& request) {
+  Expected<std::vector<BatchFile>> files =
+      ListBatchFiles(request.input_paths, request.settings.recursive);
+  if (!files) return std::move(files).problem();
+  if (files->empty()) return Problem("No PNG file to fit in the folders given");
+  std::vector<FitJob> jobs = PlanJobs(request, *files);
+  if (Expected<void> checked = CheckJobs(jobs, request.settings.json_path); !checked) {
+    return std::move(checked).problem();
   }
-  std::vector<BatchFile> files;
-  std::string error;
-  if (!ListBatchFiles(request.input_paths, request.recursive, files, error)) {
-    Print(Stream::kErr, L"Error... %ls\n", platform::DecodeBytes(error).c_str());
-    return kFailure;
+  FitSettings settings = request.settings;
+  if (settings.shared_palette && jobs.size() > 1) {
+    Expected<FitSettings> shared = WithBatchSharedPalette(settings, jobs);
+    if (!shared) return std::move(shared).problem();
+    settings = std::move(*shared);
   }
-  if (files.empty()) {
-    Print(Stream::kErr, L"Error... No PNG file to fit in the folders given\n");
-    return kFailure;
-  }
-  const std::vector<BatchTarget> targets = PlanTargets(request, files);
-  if (const std::string problem = CheckTargets(targets, request.json_path); !problem.empty()) {
-    Print(Stream::kErr, L"Error... %ls\n", platform::DecodeBytes(problem).c_str());
-    return kFailure;
-  }
-  std::optional<FitRequest> shared;
-  if (request.shared_palette && targets.size() > 1) {
-    std::string palette_error;
-    shared = WithBatchSharedPalette(request, targets, palette_error);
-    if (!shared) {
-      Print(Stream::kErr, L"Error... %ls\n", platform::DecodeBytes(palette_error).c_str());
-      return kFailure;
-    }
-  }
-  const FitRequest& fitting = shared ? *shared : request;
-  for (const std::wstring& folder : TargetFolders(targets)) {
+  for (const std::wstring& folder : JobFolders(jobs)) {
     if (!platform::MakeFolders(folder)) {
-      Print(Stream::kErr, L"Error... Folder %ls cannot be created\n", folder.c_str());
-      return kFailure;
+      return Problem("Folder " + platform::EncodeBytes(folder) + " cannot be created");
     }
   }
-  const int jobs = request.jobs > 0
-                       ? request.jobs
-                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const std::vector<FileOutcome> fitted = RunBatch(fitting, targets, jobs);
+  return PreparedSet{std::move(settings), std::move(jobs)};
+}
+
+int RunMany(const FitRequest& request) {
+  if (const Expected<void> allowed = SetAllowed(request); !allowed) {
+    PrintRefusal(allowed.problem());
+    return kFailure;
+  }
+  const Expected<PreparedSet> prepared = PrepareSet(request);
+  if (!prepared) {
+    PrintProblem(prepared.problem());
+    return kFailure;
+  }
+  const auto& [settings, jobs] = *prepared;
+  const int at_once = settings.jobs > 0
+                          ? settings.jobs
+                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const std::vector<FileOutcome> fitted = RunBatch(settings, jobs, at_once);
   bool all_written = true;
   for (const FileOutcome& file : fitted) all_written = all_written && file.written;
-  const bool json_written = WriteJsonReport(fitting, fitted);
+  const Expected<void> json_written = WriteJsonReport(settings, fitted);
+  if (!json_written) PrintProblem(json_written.problem());
   return all_written && json_written ? kSuccess : kFailure;
 }
 
@@ -163,9 +179,9 @@ int RunFit(const std::vector<std::wstring>& arguments) {
   if (asked == nullptr) return decision.exit_status;
   const FitRequest& request = *asked;
   // One file keeps the one-file form: its output where -o says, its report in full.
+  const std::wstring& first = request.input_paths.front();
   const bool one_file = request.input_paths.size() == 1 &&
-                        (IsStandardStream(request.input_path) ||
-                         !platform::IsFolder(request.input_path.c_str()));
+                        (IsStandardStream(first) || !platform::IsFolder(first.c_str()));
   return one_file ? RunOne(request) : RunMany(request);
 }
 

@@ -63,137 +63,148 @@ std::optional<Extent> ParseSize(std::string_view text) {
   return Extent{static_cast<std::int32_t>(*width), static_cast<std::int32_t>(*height)};
 }
 
-// --palette and --shared-palette; an empty message means success.
-std::string SettlePalette(const ScannedOptions& given, FitRequest& request) {
+// --palette and --shared-palette.
+Expected<void> SettlePalette(const ScannedOptions& given, FitRequest& request) {
+  FitSettings& settings = request.settings;
   const auto& options = given.values;
-  request.shared_palette = options[kSharedPalette].has_value();
+  settings.shared_palette = options[kSharedPalette].has_value();
   if (!options[kPalette]) return {};
   // A palette given is already one for every input; sharing would have to overrule it.
-  if (request.shared_palette) return "--palette and --shared-palette cannot be used together";
-  std::string error;
-  request.options.palette = ReadPaletteOption(*options[kPalette], error);
-  return error;
+  if (settings.shared_palette) {
+    return Problem("--palette and --shared-palette cannot be used together");
+  }
+  Expected<std::vector<Rgb8>> palette = ReadPaletteOption(*options[kPalette]);
+  if (!palette) return std::move(palette).problem();
+  settings.options.palette = std::move(*palette);
+  return {};
 }
 
-// --format; an empty message means success.
-std::string SettleFormat(const ScannedOptions& given, FitRequest& request) {
+// --format.
+Expected<void> SettleFormat(const ScannedOptions& given, FitRequest& request) {
+  FitSettings& settings = request.settings;
   const std::string format = given.values[kFormat].value_or("cmd");
   if (format == "cmd") {
-    request.format = FitFormat::kCommandFile;
+    settings.format = FitFormat::kCommandFile;
   } else if (format == "hex") {
-    request.format = FitFormat::kHexadecimal;
+    settings.format = FitFormat::kHexadecimal;
   } else if (format == "dec") {
-    request.format = FitFormat::kDecimal;
+    settings.format = FitFormat::kDecimal;
   } else if (format == "png") {
-    request.format = FitFormat::kPng;
+    settings.format = FitFormat::kPng;
   } else {
-    return "--format " + format + " is not one of cmd, hex, dec, png";
+    return Problem("--format " + format + " is not one of cmd, hex, dec, png");
   }
   return {};
 }
 
-// --budget and --size; an empty message means success.
-std::string SettleSizes(const ScannedOptions& given, FitRequest& request) {
+// --budget and --size.
+Expected<void> SettleSizes(const ScannedOptions& given, FitRequest& request) {
+  FitSettings& settings = request.settings;
   const auto& options = given.values;
   if (options[kBudget]) {
     const std::string& budget = *options[kBudget];
     const auto value = ParseNumber(budget);
-    if (!value) return "--budget " + budget + " is not a whole number";
+    if (!value) return Problem("--budget " + budget + " is not a whole number");
     if (*value < im0::kSmallestDataBytes) {
-      return "--budget " + budget + " cannot hold any image: the IM0 data of one pixel takes " +
-             std::to_string(im0::kSmallestDataBytes) + " bytes";
+      return Problem("--budget " + budget +
+                     " cannot hold any image: the IM0 data of one pixel takes " +
+                     std::to_string(im0::kSmallestDataBytes) + " bytes");
     }
     if (*value > im0::kMaxDataBytes) {
-      return "--budget " + budget + " is above " + std::to_string(im0::kMaxDataBytes) +
-             ", the largest size IM0 data can state";
+      return Problem("--budget " + budget + " is above " + std::to_string(im0::kMaxDataBytes) +
+                     ", the largest size IM0 data can state");
     }
-    request.options.budget = *value;
+    settings.options.budget = *value;
   }
   if (options[kSize]) {
     const std::string& size = *options[kSize];
     const auto value = ParseSize(size);
-    if (!value) return "--size " + size + " is not WxH, e.g. 16x16";
-    if (value->width < 1 || value->height < 1) return "--size " + size + " has no pixels";
+    if (!value) return Problem("--size " + size + " is not WxH, e.g. 16x16");
+    if (value->width < 1 || value->height < 1) {
+      return Problem("--size " + size + " has no pixels");
+    }
     if (value->width > im0::kMaxSide || value->height > im0::kMaxSide) {
       const std::string side = std::to_string(im0::kMaxSide);
-      return "--size " + size + " is larger than IM0 allows (" + side + "x" + side + ")";
+      return Problem("--size " + size + " is larger than IM0 allows (" + side + "x" + side + ")");
     }
-    request.options.size = *value;
+    settings.options.size = *value;
   }
   return {};
 }
 
-// --colors, --background and --dither; an empty message means success.
-std::string SettleColors(const ScannedOptions& given, FitRequest& request) {
+// --colors, --background and --dither.
+Expected<void> SettleColors(const ScannedOptions& given, FitRequest& request) {
+  FitSettings& settings = request.settings;
   const auto& options = given.values;
   if (options[kColors]) {
     const std::string& colors = *options[kColors];
     const auto value = ParseNumber(colors);
-    if (!value) return "--colors " + colors + " is not a whole number";
-    if (*value < 1 || *value > 256) return "--colors " + colors + " is not between 1 and 256";
-    request.options.colors = static_cast<int>(*value);
+    if (!value) return Problem("--colors " + colors + " is not a whole number");
+    if (*value < 1 || *value > 256) {
+      return Problem("--colors " + colors + " is not between 1 and 256");
+    }
+    settings.options.colors = static_cast<int>(*value);
   }
   if (options[kBackground]) {
     const std::string& background = *options[kBackground];
     const auto value = ParseBackground(background);
     if (!value) {
-      return "--background " + background +
-             " is not #rrggbb, a color name (see --help) or auto";
+      return Problem("--background " + background +
+                     " is not #rrggbb, a color name (see --help) or auto");
     }
-    request.background = *value;
+    settings.background = *value;
   }
   const std::string dither = options[kDither].value_or("none");
   if (dither == "none") {
-    request.options.dither = fit::Dither::kNone;
+    settings.options.dither = fit::Dither::kNone;
   } else if (dither == "diffusion") {
-    request.options.dither = fit::Dither::kDiffusion;
+    settings.options.dither = fit::Dither::kDiffusion;
   } else {
-    return "--dither " + dither + " is not one of none, diffusion";
+    return Problem("--dither " + dither + " is not one of none, diffusion");
   }
   return {};
 }
 
-// --jobs; an empty message means success.
-std::string SettleJobs(const ScannedOptions& given, FitRequest& request) {
+// --jobs.
+Expected<void> SettleJobs(const ScannedOptions& given, FitRequest& request) {
   if (!given.values[kJobs]) return {};
   const std::string& jobs = *given.values[kJobs];
   const auto value = ParseNumber(jobs);
-  if (!value) return "--jobs " + jobs + " is not a whole number";
+  if (!value) return Problem("--jobs " + jobs + " is not a whole number");
   if (*value < 1 || *value > kMaxJobs) {
-    return "--jobs " + jobs + " is not between 1 and " + std::to_string(kMaxJobs);
+    return Problem("--jobs " + jobs + " is not between 1 and " + std::to_string(kMaxJobs));
   }
-  request.jobs = static_cast<int>(*value);
+  request.settings.jobs = static_cast<int>(*value);
   return {};
 }
 
-// The input files; an empty message means success.
-std::string SettleInputs(const ScannedOptions& given, FitRequest& request) {
-  if (!given.input || given.input->empty()) return "Input file is not specified";
+// The input files.
+Expected<void> SettleInputs(const ScannedOptions& given, FitRequest& request) {
+  if (!given.input || given.input->empty()) return Problem("Input file is not specified");
   bool standard_input = false;
   for (const std::string& input : given.inputs) {
-    if (input.empty()) return "Input file is not specified";
+    if (input.empty()) return Problem("Input file is not specified");
     // Standard input holds one file.
     if (input == "-" && std::exchange(standard_input, true)) {
-      return "- (standard input) is given more than once";
+      return Problem("- (standard input) is given more than once");
     }
     request.input_paths.push_back(DecodeBytes(input));
   }
-  request.input_path = request.input_paths.front();
   return {};
 }
 
-// -o, --preview and --json, after the format (which names the default output) and the inputs;
-// an empty message means success.
-std::string SettleOutputs(const ScannedOptions& given, FitRequest& request) {
+// -o, --preview and --json, after the format (which names the default output) and the inputs.
+Expected<void> SettleOutputs(const ScannedOptions& given, FitRequest& request) {
+  FitSettings& settings = request.settings;
   const auto& options = given.values;
   const std::string output =
-      options[kOutput].value_or(request.format == FitFormat::kPng ? "a.png" : "a.txt");
+      options[kOutput].value_or(settings.format == FitFormat::kPng ? "a.png" : "a.txt");
   request.output_path = DecodeBytes(output);
   request.output_given = options[kOutput].has_value();
   // Two of them would land in one file, or mixed on one stream.
   const auto same_place = [](const char* first, const char* second, const std::string& path) {
-    return std::string(first) + " and " + second + " cannot both be " +
-           (path == "-" ? std::string("standard output") : path);
+    return Problem(std::string(first) + " and " + second + " cannot both be " +
+                   (path == "-" ? std::string("standard output") : path));
   };
   // A batch without -o writes into the current folder, not into the default file.
   const bool output_named = request.output_given || given.inputs.size() == 1;
@@ -206,22 +217,23 @@ std::string SettleOutputs(const ScannedOptions& given, FitRequest& request) {
     const std::string& json = *options[kJson];
     if (output_named && json == output) return same_place("--output", "--json", output);
     if (json == options[kPreview]) return same_place("--preview", "--json", json);
-    request.json_path = DecodeBytes(json);
+    settings.json_path = DecodeBytes(json);
   }
   return {};
 }
 
-// Turns the option values into a request; an empty message means success.
-std::string Settle(const ScannedOptions& given, FitRequest& request) {
+// Turns the option values into a request.
+Expected<void> Settle(const ScannedOptions& given, FitRequest& request) {
   // In this order: of several problems on one line, the earliest step's is the one reported.
   for (const auto step : {SettleFormat, SettleSizes, SettleColors, SettleJobs, SettlePalette,
                           SettleInputs, SettleOutputs}) {
-    if (std::string problem = step(given, request); !problem.empty()) return problem;
+    if (Expected<void> settled = step(given, request); !settled) return settled;
   }
+  FitSettings& settings = request.settings;
   const auto& options = given.values;
-  request.show = options[kShow].has_value();
-  request.quiet = options[kQuiet].has_value();
-  request.recursive = options[kRecursive].has_value();
+  settings.show = options[kShow].has_value();
+  settings.quiet = options[kQuiet].has_value();
+  settings.recursive = options[kRecursive].has_value();
   return {};
 }
 

@@ -1,19 +1,13 @@
 #include "fit_request/fit_png_source.h"
 
+#include <string>
+
 #include "fit_request/fit_report.h"
 #include "fit_request/hex_color.h"
 #include "im0/layout.h"
 #include "im0/data_size.h"
-#include "platform/console.h"
-#include "platform/wide_text.h"
 
 namespace palvex {
-namespace {
-
-using platform::Print;
-using platform::Stream;
-
-}  // namespace
 
 TextFormat TextFormatOf(FitFormat format) {
   switch (format) {
@@ -23,8 +17,8 @@ TextFormat TextFormatOf(FitFormat format) {
   }
 }
 
-Extent LeastWorkingSize(const FitRequest& request) {
-  const std::optional<Extent>& size = request.options.size;
+Extent LeastWorkingSize(const FitSettings& settings) {
+  const std::optional<Extent>& size = settings.options.size;
   return size ? Extent{size->width, size->height} : Extent{};
 }
 
@@ -39,17 +33,18 @@ RgbImage FlattenedSource(const PngSource& source, const BackgroundSpec& given) {
   return fit::Flatten(source.pixels, chosen ? chosen->color : given.color);
 }
 
-std::optional<FittedSource> FitPngSource(const PngSource& source, const FitRequest& request) {
-  const std::optional<Extent>& size = request.options.size;
+Expected<FittedSource> FitPngSource(const PngSource& source, const FitSettings& settings) {
+  const std::optional<Extent>& size = settings.options.size;
   if (size && (size->width > source.width || size->height > source.height)) {
-    Print(Stream::kErr, L"Error... --size %dx%d is larger than the input (%dx%d)\n", size->width,
-          size->height, source.width, source.height);
-    return std::nullopt;
+    return Problem("--size " + std::to_string(size->width) + "x" + std::to_string(size->height) +
+                   " is larger than the input (" + std::to_string(source.width) + "x" +
+                   std::to_string(source.height) + ")");
   }
 
   FittedSource fit;
-  const std::optional<fit::BackgroundChoice> chosen = ChosenBackground(source, request.background);
-  const Rgb8 background = chosen ? chosen->color : request.background.color;
+  const std::optional<fit::BackgroundChoice> chosen =
+      ChosenBackground(source, settings.background);
+  const Rgb8 background = chosen ? chosen->color : settings.background.color;
   if (chosen) {
     fit.background_line = HexColor(background) + " (auto: " + chosen->reason + ")";
     fit.background_reason = chosen->reason;
@@ -64,36 +59,33 @@ std::optional<FittedSource> FitPngSource(const PngSource& source, const FitReque
   // exactly it when the image fits as it is.
   const IndexedImage* converted =
       source.indexed_available && !source.transparent ? &source.indexed : nullptr;
+  // The engine's own form, a value or one line, becomes the front ends' one.
   std::string error;
   std::optional<fit::FitOutcome> outcome =
-      fit::FitImage(fit.flattened, request.options, error, converted);
-  if (!outcome) {
-    Print(Stream::kErr, L"Error... %ls\n", platform::DecodeBytes(error).c_str());
-    return std::nullopt;
-  }
+      fit::FitImage(fit.flattened, settings.options, error, converted);
+  if (!outcome) return Problem(error);
   const IndexedImage& image = outcome->image;
   // The engine's promise, checked where a broken one would cost the user a device command.
-  if (image.color_num < 1 || image.color_num > 256 || DataSize(image) > request.options.budget ||
+  if (image.color_num < 1 || image.color_num > 256 || DataSize(image) > settings.options.budget ||
       image.width < 1 || image.height < 1 || image.width > im0::kMaxSide ||
       image.height > im0::kMaxSide) {
-    Print(Stream::kErr, L"Error... The fitted image does not meet the budget of %lld bytes\n",
-          static_cast<long long>(request.options.budget));
-    return std::nullopt;
+    return Problem("The fitted image does not meet the budget of " +
+                   std::to_string(settings.options.budget) + " bytes");
   }
   fit.outcome = std::move(*outcome);
   return fit;
 }
 
 std::wstring FittedSourceReport(const FittedSource& fit, const PngSource& source,
-                             const FitRequest& request, const std::wstring& input_name,
-                             const std::wstring& output_name) {
+                                const FitSettings& settings, const std::wstring& input_name,
+                                const std::wstring& output_name) {
   FitReportFacts facts;
   facts.input_name = input_name;
   facts.source = &source;
   facts.background = fit.background_line;
   facts.result = &fit.outcome.image;
   facts.bytes = DataSize(fit.outcome.image);
-  facts.budget = request.options.budget;
+  facts.budget = settings.options.budget;
   facts.mean_oklab_error = fit.outcome.mean_oklab_error;
   facts.luma_ssim = fit.outcome.luma_ssim;
   facts.choice = fit.outcome.choice;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fit/fit_image.h"
+#include "image/expected.h"
 #include "image/rgb_image.h"
 #include "fit_request/fit_request.h"
 #include "im0/text_format.h"
@@ -12,7 +13,7 @@
 
 namespace palvex {
 
-// A read input fitted as a request asks: what every front end of `palvex fit` (the command
+// A read input fitted as the settings ask: what every front end of `palvex fit` (the command
 // line, the page) writes and reports, from one sequence of steps, so that they give the same
 // bytes.
 struct FittedSource {
@@ -26,8 +27,8 @@ struct FittedSource {
 // The IM0 text a format stands for (the command file for `png`, which has none).
 TextFormat TextFormatOf(FitFormat format);
 
-// The smallest working image the request can use: never below the size asked for.
-Extent LeastWorkingSize(const FitRequest& request);
+// The smallest working image the settings can use: never below the size asked for.
+Extent LeastWorkingSize(const FitSettings& settings);
 
 // The background --background auto chose for the source, or nullopt when a colour was given.
 std::optional<fit::BackgroundChoice> ChosenBackground(const PngSource& source,
@@ -37,12 +38,12 @@ std::optional<fit::BackgroundChoice> ChosenBackground(const PngSource& source,
 RgbImage FlattenedSource(const PngSource& source, const BackgroundSpec& given);
 
 // Chooses the background, flattens, and fits (the image as it is when it already fits, see
-// FitImage). Prints an "Error... " line and returns nullopt when the request cannot be met.
-std::optional<FittedSource> FitPngSource(const PngSource& source, const FitRequest& request);
+// FitImage). The problem says why when the settings cannot be met.
+Expected<FittedSource> FitPngSource(const PngSource& source, const FitSettings& settings);
 
 // The report of a fit, one fact a line.
 std::wstring FittedSourceReport(const FittedSource& fit, const PngSource& source,
-                             const FitRequest& request, const std::wstring& input_name,
-                             const std::wstring& output_name);
+                                const FitSettings& settings, const std::wstring& input_name,
+                                const std::wstring& output_name);
 
 }  // namespace palvex

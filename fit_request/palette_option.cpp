@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -37,7 +38,7 @@ std::optional<Rgb8> ParseHexColor(std::string_view text) {
   return Rgb8{channels[0], channels[1], channels[2]};
 }
 
-std::optional<std::vector<Rgb8>> ParseList(const std::string& value, std::string& error) {
+Expected<std::vector<Rgb8>> ParseList(const std::string& value) {
   const std::string named = "--palette " + value;
   std::vector<Rgb8> colors;
   std::unordered_set<std::uint32_t> seen;  // only looked up, never walked
@@ -46,19 +47,12 @@ std::optional<std::vector<Rgb8>> ParseList(const std::string& value, std::string
     const std::size_t comma = rest.find(',');
     const std::string_view entry = rest.substr(0, comma);
     const std::optional<Rgb8> color = ParseHexColor(entry);
-    if (!color) {
-      error = named + ": \"" + std::string(entry) + "\" is not a color #rrggbb";
-      return std::nullopt;
-    }
+    if (!color) return Problem(named + ": \"" + std::string(entry) + "\" is not a color #rrggbb");
     if (!seen.insert(PackRgb(*color)).second) {
-      error = named + ": " + HexColor(*color) + " is given twice";
-      return std::nullopt;
+      return Problem(named + ": " + HexColor(*color) + " is given twice");
     }
     colors.push_back(*color);
-    if (colors.size() > kMostColors) {
-      error = named + ": more than 256 colors";
-      return std::nullopt;
-    }
+    if (colors.size() > kMostColors) return Problem(named + ": more than 256 colors");
     if (comma == std::string_view::npos) return colors;
     rest = rest.substr(comma + 1);
   }
@@ -126,25 +120,18 @@ class PaletteCollector final : public RgbaPixelSink {
     return true;
   }
 
-  // The palette, or nullopt with `error` set after the name of the option and its value.
-  std::optional<std::vector<Rgb8>> Palette(const std::string& named, std::string& error) {
+  // The palette, or the problem that refuses it, after `named`: the option and its value.
+  Expected<std::vector<Rgb8>> Palette(const std::string& named) {
     std::sort(seen_.begin(), seen_.end(),
               [](const Seen& a, const Seen& b) { return a.first < b.first; });
     // Whichever shows first in the order of the rows refuses the file.
     const std::uint64_t one_too_many = seen_.size() > kMostColors ? seen_[kMostColors].first
                                                                   : kNowhere;
     if (first_translucent_ < one_too_many) {
-      error = named + " has partly transparent pixels: a palette's colors are opaque";
-      return std::nullopt;
+      return Problem(named + " has partly transparent pixels: a palette's colors are opaque");
     }
-    if (one_too_many != kNowhere) {
-      error = named + " has more than 256 colors";
-      return std::nullopt;
-    }
-    if (seen_.empty()) {
-      error = named + " has no opaque pixel, so no colors";
-      return std::nullopt;
-    }
+    if (one_too_many != kNowhere) return Problem(named + " has more than 256 colors");
+    if (seen_.empty()) return Problem(named + " has no opaque pixel, so no colors");
     std::vector<Rgb8> colors;
     for (const Seen& seen : seen_) colors.push_back(UnpackRgb(seen.rgb));
     return colors;
@@ -218,39 +205,35 @@ class PaletteCollector final : public RgbaPixelSink {
   std::int32_t next_row_ = 0;
 };
 
-std::optional<std::vector<Rgb8>> ReadFile(const std::string& value, std::string& error) {
+Expected<std::vector<Rgb8>> ReadFile(const std::string& value) {
   const std::string named = "--palette " + value;
   const std::wstring path = platform::DecodeBytes(value);
   std::FILE* file = platform::WideOpen(path.c_str(), L"rb");
   if (file == nullptr) {
-    error = named + " cannot be opened: it is neither a file nor a list of #rrggbb colors";
-    return std::nullopt;
+    return Problem(named + " cannot be opened: it is neither a file nor a list of #rrggbb colors");
   }
   std::array<unsigned char, 8> start{};
   const bool png = std::fread(start.data(), 1, start.size(), file) == start.size() &&
                    start == kPngSignature && std::fseek(file, 0, SEEK_SET) == 0;
   // Row by row, never the whole image: a palette file of a few kilobytes may be as large as
   // any input, and only its first 257 colours matter.
-  PaletteCollector collector;
-  const bool read = png && ReadPngPixels(file, path.c_str(), collector);
-  std::fclose(file);
   if (!png) {
-    error = named + " is not a PNG file";
-    return std::nullopt;
+    std::fclose(file);
+    return Problem(named + " is not a PNG file");
   }
-  if (!read) {
-    error = named + " cannot be read";
-    return std::nullopt;
-  }
-  return collector.Palette(named, error);
+  PaletteCollector collector;
+  const Expected<void> read = ReadPngPixels(file, path.c_str(), collector);
+  std::fclose(file);
+  // The reader's own problem, if it has one, says why first.
+  if (!read) return Problem(read.problem()).Then(named + " cannot be read");
+  return collector.Palette(named);
 }
 
 }  // namespace
 
-std::optional<std::vector<Rgb8>> ReadPaletteOption(const std::string& value,
-                                                        std::string& error) {
-  if (!value.empty() && value[0] == '#') return ParseList(value, error);
-  return ReadFile(value, error);
+Expected<std::vector<Rgb8>> ReadPaletteOption(const std::string& value) {
+  if (!value.empty() && value[0] == '#') return ParseList(value);
+  return ReadFile(value);
 }
 
 }  // namespace palvex

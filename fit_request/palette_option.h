@@ -1,9 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "image/expected.h"
 #include "image/rgb_image.h"
 
 namespace palvex {
@@ -15,9 +15,8 @@ namespace palvex {
 // - any other value is a PNG file whose distinct colours, in the order the rows first show
 //   them (top to bottom, left to right), are the palette: fully transparent pixels are left
 //   out, partly transparent ones refused, as no display shows them.
-// 1 to 256 colours. nullopt with `error` set (one line naming the option, without
-// "Error... ") when the value cannot be used; a damaged PNG file has libpng's own line before.
-std::optional<std::vector<Rgb8>> ReadPaletteOption(const std::string& value,
-                                                        std::string& error);
+// 1 to 256 colours. The problem names the option when the value cannot be used, after the
+// PNG reader's own line for a damaged file (libpng's own line came before, as it met it).
+Expected<std::vector<Rgb8>> ReadPaletteOption(const std::string& value);
 
 }  // namespace palvex

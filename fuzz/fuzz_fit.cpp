@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fit/fit_image.h"
@@ -164,11 +165,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Scratch& scratch = Scratch::Get();
   const std::wstring& path = scratch.Write("input.png", data, size);
 
-  PngSource source;
   std::FILE* file = std::fopen(scratch.NarrowPath("input.png").c_str(), "rb");
   Check(file != nullptr, "cannot open the scratch input");
-  const bool read = palvex::ReadPngRgba(file, path.c_str(), source);
+  palvex::Expected<PngSource> read_source = palvex::ReadPngRgba(file, path.c_str());
   std::fclose(file);
+  const bool read = static_cast<bool>(read_source);
+  const PngSource source = read ? std::move(*read_source) : PngSource{};
   if (read) CheckSource(source);
   // A claim of many pixels costs each reader seconds under the sanitizers before the data
   // runs out (reserving and releasing the memory for the claim); fuzz_png_path covers

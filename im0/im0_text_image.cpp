@@ -6,15 +6,14 @@
 #include "im0/decode_im0.h"
 #include "im0/layout.h"
 #include "im0/strict_text_reader.h"
-#include "platform/console.h"
 #include "platform/wide_text.h"
 
 namespace palvex {
 namespace {
 
-void Error(const std::wstring& name, const std::string& what) {
-  platform::Print(platform::Stream::kErr, L"Error... %ls: %ls\n", name.c_str(),
-                  platform::DecodeBytes(what).c_str());
+// What is wrong with the text, after its name.
+Problem Refusal(const std::wstring& name, const std::string& what) {
+  return Problem(platform::EncodeBytes(name) + ": " + what);
 }
 
 std::string TextKind(TextFormat format) {
@@ -28,37 +27,32 @@ std::string TextKind(TextFormat format) {
 
 }  // namespace
 
-std::optional<Im0Image> ReadIm0TextImage(std::string_view text, const std::wstring& name,
-                                         std::optional<TextFormat> forced) {
+Expected<Im0Image> ReadIm0TextImage(std::string_view text, const std::wstring& name,
+                                    std::optional<TextFormat> forced) {
   if (text.size() > kLargestIm0Text) {
-    Error(name, "larger than any IM0 text (over 1 MiB), and not a PNG");
-    return std::nullopt;
+    return Refusal(name, "larger than any IM0 text (over 1 MiB), and not a PNG");
   }
   // Nothing to read is "empty" in every form, rather than a form's complaint about a missing
   // first value.
   if (text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos) {
-    Error(name, "empty");
-    return std::nullopt;
+    return Refusal(name, "empty");
   }
   const std::optional<TextFormat> format = forced ? forced : DetectIm0Text(text);
   if (!format) {
-    Error(name, "neither IM0 text (decimal, hexadecimal or a command file) nor a PNG");
-    return std::nullopt;
+    return Refusal(name, "neither IM0 text (decimal, hexadecimal or a command file) nor a PNG");
   }
+  // The IM0 readers' own forms (a value and a message, a value and a fault) become the front
+  // end's one.
   std::string problem;
   const std::optional<Im0TextBytes> read = ReadStrictIm0Text(text, *format, problem);
-  if (!read) {
-    Error(name, problem);
-    return std::nullopt;
-  }
+  if (!read) return Refusal(name, problem);
   Im0Problem fault;
   std::optional<IndexedImage> image = DecodeIm0(read->bytes, fault);
   if (!image) {
     // The place of the byte at fault in the text; past its end when the data ends too early.
     const TextPlace place =
         fault.byte < read->places.size() ? read->places[fault.byte] : read->end;
-    Error(name, DescribePlace(place) + ": " + fault.message);
-    return std::nullopt;
+    return Refusal(name, DescribePlace(place) + ": " + fault.message);
   }
   return Im0Image{std::move(*image), static_cast<std::int64_t>(read->bytes.size()),
                   TextKind(*format)};

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "im0/text_format.h"
+#include "image/expected.h"
 #include "image/indexed_image.h"
 
 namespace palvex {
@@ -23,13 +24,13 @@ struct Im0Image {
 };
 
 // Tells from its content which IM0 text `text` is (decimal, hexadecimal or a command file)
-// and reads it and its data strictly, as `palvex view` and the page show IM0 text. On failure
-// prints one "Error... NAME: ..." line saying where and what, `name` naming the text.
+// and reads it and its data strictly, as `palvex view` and the page show IM0 text. The problem
+// is one line, "NAME: ...", saying where and what, `name` naming the text.
 // `forced` reads the text as that form whatever it looks like (the page's "Read as" choice):
 // a text in another form is refused where the strict reader finds it breaks that form.
 // `palvex view` always tells the form from the text.
-std::optional<Im0Image> ReadIm0TextImage(std::string_view text, const std::wstring& name,
-                                         std::optional<TextFormat> forced = std::nullopt);
+Expected<Im0Image> ReadIm0TextImage(std::string_view text, const std::wstring& name,
+                                    std::optional<TextFormat> forced = std::nullopt);
 
 // What `palvex view` and the page print about an image, as UTF-8 lines:
 //   Input: heart.dec, decimal IM0 text

@@ -3,17 +3,19 @@
 namespace palvex::platform {
 namespace {
 
-thread_local std::string* capture = nullptr;
+thread_local std::vector<std::string>* capture = nullptr;
 
 }  // namespace
 
-ErrorCapture::ErrorCapture(std::string& into) : outer_(capture) { capture = &into; }
+ErrorCapture::ErrorCapture(std::vector<std::string>& into) : outer_(capture) {
+  capture = &into;
+}
 
 ErrorCapture::~ErrorCapture() { capture = outer_; }
 
-bool CaptureError(std::string_view bytes) {
+bool CaptureErrorLine(const std::string& line) {
   if (capture == nullptr) return false;
-  capture->append(bytes);
+  capture->push_back(line);
   return true;
 }
 

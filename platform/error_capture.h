@@ -1,27 +1,29 @@
 #pragma once
 
 #include <string>
-#include <string_view>
+#include <vector>
 
 namespace palvex::platform {
 
-// While it lives, what the calling thread would write to standard error through the console
-// writer (and libpng's own lines, see png/png_setup.cpp) is appended to `into` instead, so
-// that a batch can tell each file's errors apart and print them in order. Other threads and
-// standard output are not affected. Captures nest: the innermost one collects.
+// While it lives, libpng's own lines ("libpng error: ...", "libpng warning: ...") that the
+// calling thread meets are appended to `into`, one entry a line without its line end, instead
+// of going to standard error (see png/png_setup.cpp), so that a set fitted on threads keeps
+// each file's lines apart and in the order they came. palvex's own problems never come
+// through here: they are returned (see image/expected.h). Other threads are not affected.
+// Captures nest: the innermost one collects.
 class ErrorCapture {
  public:
-  explicit ErrorCapture(std::string& into);
+  explicit ErrorCapture(std::vector<std::string>& into);
   ~ErrorCapture();
   ErrorCapture(const ErrorCapture&) = delete;
   ErrorCapture& operator=(const ErrorCapture&) = delete;
 
  private:
-  std::string* outer_;
+  std::vector<std::string>* outer_;
 };
 
-// Appends `bytes` to the calling thread's capture and returns true, or returns false when
+// Appends `line` to the calling thread's capture and returns true, or returns false when
 // none is active.
-bool CaptureError(std::string_view bytes);
+bool CaptureErrorLine(const std::string& line);
 
 }  // namespace palvex::platform

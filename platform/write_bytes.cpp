@@ -2,12 +2,10 @@
 
 #include "platform/console.h"
 #include "platform/console_stream.h"
-#include "platform/error_capture.h"
 
 namespace palvex::platform {
 
 void WriteBytes(Stream stream, std::string_view bytes) {
-  if (stream == Stream::kErr && CaptureError(bytes)) return;
   std::FILE* target = ConsoleStream(stream);
   // Whatever went to standard output before an error line goes out first, so that the two
   // stay in order when they share a terminal or a file.

@@ -10,7 +10,6 @@
 
 #include "platform/console.h"
 #include "platform/console_stream.h"
-#include "platform/error_capture.h"
 #include "platform/wide_text.h"
 
 namespace palvex::platform {
@@ -48,7 +47,6 @@ void WriteConsoleText(HANDLE console, std::string_view bytes) {
 }  // namespace
 
 void WriteBytes(Stream stream, std::string_view bytes) {
-  if (stream == Stream::kErr && CaptureError(bytes)) return;
   std::FILE* target = ConsoleStream(stream);
   // Whatever went to standard output before an error line goes out first, so that the two
   // stay in order when they share a console or a file.

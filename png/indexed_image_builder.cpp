@@ -4,23 +4,16 @@
 
 #include <algorithm>
 
-#include "platform/console.h"
 #include "platform/large_pages.h"
 
 namespace palvex {
-
-using platform::Print;
-using platform::Stream;
 
 bool IndexedImageBuilder::Start(IndexedImage& image, int pixel_bytes) {
   image_ = &image;
   pixel_bytes_ = pixel_bytes;
   if (image.color_type == PNG_COLOR_TYPE_RGB) {
     numbering_ = std::make_unique<ColorNumbering>();
-    if (!numbering_->ok()) {
-      Print(Stream::kErr, L"Error... Out of memory\n");
-      return false;
-    }
+    if (!numbering_->ok()) return false;
   }
   row_indices_.resize(image.width);
   // Reserved, not filled: a file whose data ends early fails before it costs the memory.
@@ -46,10 +39,7 @@ bool IndexedImageBuilder::NumberRgbRow(const std::uint8_t* row) {
     // Runs of one colour are common in drawings and icons; they skip the table.
     if (color != last_color) {
       last_index = numbering.IndexOf(color, palette);
-      if (last_index < 0) {
-        Print(Stream::kErr, L"Error... Out of memory\n");
-        return false;
-      }
+      if (last_index < 0) return false;
       last_color = color;
     }
     indices[x] = last_index;

@@ -16,12 +16,11 @@ class IndexedImageBuilder {
  public:
   // `image` must hold the sides, colour type and, for a palette file, the PLTE's colours
   // (palette and color_num). RGB rows carry `pixel_bytes` bytes a pixel (3, or 4 with an
-  // alpha byte after the colour), palette rows one index a byte. False, after an error line,
-  // when memory runs out.
+  // alpha byte after the colour), palette rows one index a byte. False when memory runs out.
   bool Start(IndexedImage& image, int pixel_bytes);
 
-  // A row's indices may lie beyond the palette: the caller refuses the file then. False, after
-  // an error line, when memory runs out.
+  // A row's indices may lie beyond the palette: the caller refuses the file then. False when
+  // memory runs out.
   bool AddRow(const std::uint8_t* row);
 
   // Sets the palette size and the used flags once every row has come.

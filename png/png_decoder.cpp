@@ -13,13 +13,10 @@
 
 #include "png/indexed_image_builder.h"
 #include "png/png_setup.h"
-#include "platform/console.h"
+#include "platform/wide_text.h"
 
 namespace palvex {
 namespace {
-
-using platform::Print;
-using platform::Stream;
 
 // Hands each decoded row to whoever wants it: the indexed image, the RGBA pixels (palette
 // indices looked up in the PLTE and tRNS first), and notes the first palette index, in raster
@@ -44,8 +41,8 @@ class RowRouter {
     }
   }
 
-  // The next whole row, in raster order. False when decoding is to end here: after an error
-  // line when memory runs out, or when the RGBA sink has seen enough (see stopped()).
+  // The next whole row, in raster order. False when decoding is to end here: when memory
+  // runs out, or when the RGBA sink has seen enough (see stopped()).
   bool AddRow(const png_byte* row) {
     if (palette_) NoteIndicesBeyondPalette(next_row_, 0, 1, width_, row);
     if (indexed_ != nullptr && !indexed_->AddRow(row)) return false;
@@ -65,12 +62,11 @@ class RowRouter {
   // Whether the RGBA sink ended the decoding.
   bool stopped() const { return stopped_; }
 
-  // Prints the refusal of the first index the PLTE lacks, if any.
-  bool RefuseIndexBeyondPalette() const {
-    if (first_beyond_index_ < 0) return false;
-    Print(Stream::kErr, L"Error... Pixel index %d is beyond the %d colors of the palette\n",
-          first_beyond_index_, plte_entries_);
-    return true;
+  // The refusal of the first index the PLTE lacks, if any.
+  Expected<void> RefuseIndexBeyondPalette() const {
+    if (first_beyond_index_ < 0) return {};
+    return Problem("Pixel index " + std::to_string(first_beyond_index_) + " is beyond the " +
+                   std::to_string(plte_entries_) + " colors of the palette");
   }
 
  private:
@@ -116,7 +112,7 @@ class RowRouter {
   bool stopped_ = false;
 };
 
-enum class RowsOutcome { kRead, kStopped, kLibpngError, kRefused };
+enum class RowsOutcome { kRead, kStopped, kLibpngError, kOutOfMemory };
 
 // Reads every chunk up to the image data. False when libpng raised an error (it has printed
 // its line).
@@ -166,14 +162,14 @@ RowsOutcome ReadRows(png_structp png, png_infop info, png_bytep row_buffer, png_
     for (std::int32_t y = 0; y < height; ++y) {
       png_read_row(png, row_buffer, nullptr);
       if (!router.AddRow(row_buffer)) {
-        return router.stopped() ? RowsOutcome::kStopped : RowsOutcome::kRefused;
+        return router.stopped() ? RowsOutcome::kStopped : RowsOutcome::kOutOfMemory;
       }
     }
   } else {
     png_read_image(png, rows);
     for (std::int32_t y = 0; y < height; ++y) {
       if (!router.AddRow(rows[y])) {
-        return router.stopped() ? RowsOutcome::kStopped : RowsOutcome::kRefused;
+        return router.stopped() ? RowsOutcome::kStopped : RowsOutcome::kOutOfMemory;
       }
     }
   }
@@ -211,33 +207,34 @@ PngDecoder::~PngDecoder() {
   if (png_ != nullptr) png_destroy_read_struct(&png_, &info_, nullptr);
 }
 
-bool PngDecoder::ReadHeader(std::FILE* file, const wchar_t* name) {
+Expected<void> PngDecoder::ReadHeader(std::FILE* file, const wchar_t* name) {
   png_byte signature[8] = {};
   if (std::fread(signature, 1, sizeof signature, file) < sizeof signature ||
       png_sig_cmp(signature, 0, sizeof signature) != 0) {
-    Print(Stream::kErr, L"Error... File %ls not PNG\n", name);
-    return false;
+    return Problem("File " + platform::EncodeBytes(name) + " not PNG");
   }
-  if (!CreateReadStructs(png_, info_)) return false;
-  if (!ReadInfo(png_, info_, file)) return false;
+  if (Expected<void> made = CreateReadStructs(png_, info_); !made) return made;
+  if (!ReadInfo(png_, info_, file)) return Problem();
   const png_uint_32 width = png_get_image_width(png_, info_);
   const png_uint_32 height = png_get_image_height(png_, info_);
-  if (!WithinPixelLimit(width, height)) return false;
+  if (Expected<void> within = WithinPixelLimit(width, height); !within) return within;
   header_.width = static_cast<std::int32_t>(width);
   header_.height = static_cast<std::int32_t>(height);
   header_.color_type = png_get_color_type(png_, info_);
   header_.bit_depth = png_get_bit_depth(png_, info_);
   header_.interlaced = png_get_interlace_type(png_, info_) != PNG_INTERLACE_NONE;
-  return true;
+  return {};
 }
 
-bool PngDecoder::ReadPixels(IndexedImage* indexed, RgbaPixelSink* rgba) {
+Expected<void> PngDecoder::ReadPixels(IndexedImage* indexed, RgbaPixelSink* rgba) {
   const int color_type = header_.color_type;
   // An interlaced file's passes go straight to the RGBA pixels; the indexed image numbers
   // colours in raster order and so needs libpng to gather the passes into whole rows.
   const bool by_pass = header_.interlaced && indexed == nullptr && rgba != nullptr;
   int passes = 1;
-  if (!SetTransforms(png_, info_, color_type, rgba != nullptr, !by_pass, passes)) return false;
+  if (!SetTransforms(png_, info_, color_type, rgba != nullptr, !by_pass, passes)) {
+    return Problem();
+  }
 
   png_colorp plte = nullptr;
   int plte_entries = 0;
@@ -266,7 +263,7 @@ bool PngDecoder::ReadPixels(IndexedImage* indexed, RgbaPixelSink* rgba) {
     // Other kinds are decoded to the end all the same, so that damaged data is reported as
     // such, and left to the caller to refuse.
     if (color_type == PNG_COLOR_TYPE_RGB || color_type == PNG_COLOR_TYPE_PALETTE) {
-      if (!builder.Start(*indexed, rgba != nullptr ? 4 : 3)) return false;
+      if (!builder.Start(*indexed, rgba != nullptr ? 4 : 3)) return Problem("Out of memory");
       building = &builder;
     }
   }
@@ -290,10 +287,11 @@ bool PngDecoder::ReadPixels(IndexedImage* indexed, RgbaPixelSink* rgba) {
     outcome = ReadRows(png_, info_, buffer.get(), rows.empty() ? nullptr : rows.data(),
                        header_.height, router);
   }
-  if (outcome != RowsOutcome::kRead && outcome != RowsOutcome::kStopped) return false;
-  if (router.RefuseIndexBeyondPalette()) return false;
+  if (outcome == RowsOutcome::kLibpngError) return Problem();
+  if (outcome == RowsOutcome::kOutOfMemory) return Problem("Out of memory");
+  if (Expected<void> indices = router.RefuseIndexBeyondPalette(); !indices) return indices;
   if (building != nullptr && outcome == RowsOutcome::kRead) building->Finish();
-  return true;
+  return {};
 }
 
 }  // namespace palvex

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "image/expected.h"
 #include "image/indexed_image.h"
 #include "png/rgba_pixel_sink.h"
 
@@ -20,8 +21,8 @@ struct PngHeader {
 };
 
 // palvex's one way to read a PNG with libpng: ReadHeader, then ReadPixels into the indexed
-// image the conversion commands use, or 8-bit RGBA, or both. Every failure prints its
-// "Error... " line (or libpng prints its own) before it returns false.
+// image the conversion commands use, or 8-bit RGBA, or both. Prints nothing of its own: a
+// failure is returned, its problem empty when libpng's own line (see png_setup.cpp) told it.
 class PngDecoder {
  public:
   PngDecoder() = default;
@@ -30,9 +31,9 @@ class PngDecoder {
   PngDecoder& operator=(const PngDecoder&) = delete;
 
   // Checks the signature, reads every chunk up to the image data and refuses an image beyond
-  // palvex's pixel bound, before any pixel memory exists. `name` is what error lines call the
+  // palvex's pixel bound, before any pixel memory exists. `name` is what the problem calls the
   // file.
-  bool ReadHeader(std::FILE* file, const wchar_t* name);
+  Expected<void> ReadHeader(std::FILE* file, const wchar_t* name);
   const PngHeader& header() const { return header_; }
 
   // Decodes every row and the chunks after them. `indexed`, when given, receives the sides,
@@ -45,7 +46,7 @@ class PngDecoder {
   // When `rgba` stops the decoding, the rest of the file is left unread, and the indexed
   // image unfinished; an index beyond the PLTE among the pixels decoded is refused all the
   // same.
-  bool ReadPixels(IndexedImage* indexed, RgbaPixelSink* rgba);
+  Expected<void> ReadPixels(IndexedImage* indexed, RgbaPixelSink* rgba);
 
  private:
   png_structp png_ = nullptr;

@@ -3,27 +3,26 @@
 
 #include <vector>
 
-#include "platform/console.h"
 #include "png/png_decoder.h"
 
 namespace palvex {
 namespace {
 
-bool DecodeIndexed(std::FILE* file, const wchar_t* path, IndexedImage& image) {
+Expected<void> DecodeIndexed(std::FILE* file, const wchar_t* path, IndexedImage& image) {
   PngDecoder decoder;
-  if (!decoder.ReadHeader(file, path) || !decoder.ReadPixels(&image, nullptr)) return false;
+  if (Expected<void> header = decoder.ReadHeader(file, path); !header) return header;
+  if (Expected<void> pixels = decoder.ReadPixels(&image, nullptr); !pixels) return pixels;
   const int color_type = decoder.header().color_type;
   if (color_type != PNG_COLOR_TYPE_RGB && color_type != PNG_COLOR_TYPE_PALETTE) {
-    platform::Print(platform::Stream::kErr, L"Error... This PNG format is not supported\n");
-    return false;
+    return Problem("This PNG format is not supported");
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool ReadIndexedPng(std::FILE* file, const wchar_t* path, IndexedImage& image) {
-  const bool read = DecodeIndexed(file, path, image);
+Expected<void> ReadIndexedPng(std::FILE* file, const wchar_t* path, IndexedImage& image) {
+  Expected<void> read = DecodeIndexed(file, path, image);
   // The pixels were reserved for the size the header claimed; a file that ends early must
   // not keep up to a gigabyte of it for the rest of the run.
   if (!read) std::vector<std::int32_t>().swap(image.pixels);

@@ -4,7 +4,6 @@
 #include "png/read_png_rgba.h"
 
 #include "im0/layout.h"
-#include "platform/console.h"
 #include "png/png_decoder.h"
 #include "png/png_setup.h"
 
@@ -26,10 +25,15 @@ class WorkingImageSink final : public RgbaPixelSink {
   WorkingImageBuilder builder_;
 };
 
-bool Decode(std::FILE* file, const wchar_t* name, PngSource& source, Extent at_least) {
+}  // namespace
+
+Expected<PngSource> ReadPngRgba(std::FILE* file, const wchar_t* name, Extent at_least) {
   PngDecoder decoder;
-  if (!decoder.ReadHeader(file, name)) return false;
+  if (Expected<void> header = decoder.ReadHeader(file, name); !header) {
+    return std::move(header).problem();
+  }
   const PngHeader& header = decoder.header();
+  PngSource source;
   source.width = header.width;
   source.height = header.height;
   source.color_type = header.color_type;
@@ -45,42 +49,34 @@ bool Decode(std::FILE* file, const wchar_t* name, PngSource& source, Extent at_l
 
   const Extent own{header.width, header.height};
   WorkingImageSink sink(own, WorkingSize(own, at_least));
-  if (!decoder.ReadPixels(source.indexed_available ? &source.indexed : nullptr, &sink)) {
-    return false;
+  if (Expected<void> pixels =
+          decoder.ReadPixels(source.indexed_available ? &source.indexed : nullptr, &sink);
+      !pixels) {
+    return std::move(pixels).problem();
   }
   source.pixels = sink.Finish();
   const std::vector<std::uint8_t>& rgba = source.pixels.rgba;
   for (std::size_t i = 3; i < rgba.size() && !source.transparent; i += 4) {
     source.transparent = rgba[i] != 255;
   }
-  return true;
+  return source;
 }
 
-}  // namespace
-
-bool ReadPngPixels(std::FILE* file, const wchar_t* name, RgbaPixelSink& sink) {
+Expected<void> ReadPngPixels(std::FILE* file, const wchar_t* name, RgbaPixelSink& sink) {
   PngDecoder decoder;
-  return decoder.ReadHeader(file, name) && decoder.ReadPixels(nullptr, &sink);
+  if (Expected<void> header = decoder.ReadHeader(file, name); !header) return header;
+  return decoder.ReadPixels(nullptr, &sink);
 }
 
-bool ReadPngRgba(std::FILE* file, const wchar_t* name, PngSource& source, Extent at_least) {
-  source = PngSource{};
-  const bool read = Decode(file, name, source, at_least);
-  // A file that ends early must not keep what was reserved for the size its header claimed.
-  if (!read) source = PngSource{};
-  return read;
-}
-
-bool SourceFromRgba(std::int32_t width, std::int32_t height, const std::uint8_t* rgba,
-                    PngSource& source, Extent at_least) {
-  source = PngSource{};
-  if (width < 1 || height < 1) {
-    platform::Print(platform::Stream::kErr, L"Error... The image has no pixels\n");
-    return false;
+Expected<PngSource> SourceFromRgba(std::int32_t width, std::int32_t height,
+                                   const std::uint8_t* rgba, Extent at_least) {
+  if (width < 1 || height < 1) return Problem("The image has no pixels");
+  if (Expected<void> within =
+          WithinPixelLimit(static_cast<png_uint_32>(width), static_cast<png_uint_32>(height));
+      !within) {
+    return std::move(within).problem();
   }
-  if (!WithinPixelLimit(static_cast<png_uint_32>(width), static_cast<png_uint_32>(height))) {
-    return false;
-  }
+  PngSource source;
   source.width = width;
   source.height = height;
   source.color_type = PNG_COLOR_TYPE_RGBA;  // as the pixels come
@@ -96,7 +92,7 @@ bool SourceFromRgba(std::int32_t width, std::int32_t height, const std::uint8_t*
   for (std::size_t i = 3; i < pixels.size() && !source.transparent; i += 4) {
     source.transparent = pixels[i] != 255;
   }
-  return true;
+  return source;
 }
 
 }  // namespace palvex

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "image/expected.h"
 #include "image/indexed_image.h"
 #include "image/rgba_image.h"
 #include "image/working_image.h"
@@ -27,23 +28,23 @@ struct PngSource {
 };
 
 // Reads any PNG that libpng reads from an open stream (a file or standard input); `name` is
-// what error lines call it. A file larger than the working size is reduced while its rows are
-// read (see WorkingSize; `at_least` as there), never held whole. Applies the same pixel bound
-// as ReadPng, before any pixel memory exists. Prints its own "Error... " line (or libpng's)
-// and returns false on failure.
-bool ReadPngRgba(std::FILE* file, const wchar_t* name, PngSource& source, Extent at_least = {});
+// what the problem calls it. A file larger than the working size is reduced while its rows
+// are read (see WorkingSize; `at_least` as there), never held whole. Applies the same pixel
+// bound as ReadPng, before any pixel memory exists. The problem is empty when libpng's own
+// line told it (see png_setup.cpp).
+Expected<PngSource> ReadPngRgba(std::FILE* file, const wchar_t* name, Extent at_least = {});
 
 // Reads any PNG that libpng reads, as ReadPngRgba does, and hands every pixel to `sink` as it
 // is decoded: the rows in turn, or an interlaced file's passes one after the other. Holds no
 // more than a row, whatever the image's size, and reads no further once the sink has seen
-// enough. Applies the same pixel bound, before any pixel is decoded; prints its own
-// "Error... " line (or libpng's) and returns false on failure.
-bool ReadPngPixels(std::FILE* file, const wchar_t* name, RgbaPixelSink& sink);
+// enough. Applies the same pixel bound, before any pixel is decoded. The problem is empty when
+// libpng's own line told it.
+Expected<void> ReadPngPixels(std::FILE* file, const wchar_t* name, RgbaPixelSink& sink);
 
 // The same from pixels decoded elsewhere (a browser's decoder, say): straight RGBA, four bytes
 // a pixel, rows top to bottom. The source's kind is "RGBA 8-bit", as the pixels come. Applies
-// the same pixel bound; prints an "Error... " line and returns false when it refuses.
-bool SourceFromRgba(std::int32_t width, std::int32_t height, const std::uint8_t* rgba,
-                    PngSource& source, Extent at_least = {});
+// the same pixel bound.
+Expected<PngSource> SourceFromRgba(std::int32_t width, std::int32_t height,
+                                   const std::uint8_t* rgba, Extent at_least = {});
 
 }  // namespace palvex

@@ -53,7 +53,8 @@ bool WriteWithStructs(png_structp png, png_infop info, std::FILE* file,
 IndexedPngWriter::IndexedPngWriter() {
   png_structp png = nullptr;
   png_infop info = nullptr;
-  if (!CreateWriteStructs(png, info)) return;
+  made_ = CreateWriteStructs(png, info);
+  if (!made_) return;
   png_ = png;
   info_ = info;
 }
@@ -65,19 +66,21 @@ IndexedPngWriter::~IndexedPngWriter() {
   png_destroy_write_struct(&png, &info);
 }
 
-bool IndexedPngWriter::Write(std::FILE* file, const IndexedImage& image) {
-  if (png_ == nullptr) return false;
-  return WriteWithStructs(static_cast<png_structp>(png_), static_cast<png_infop>(info_), file,
-                          image);
+Expected<void> IndexedPngWriter::Write(std::FILE* file, const IndexedImage& image) {
+  if (!made_) return made_;
+  if (!WriteWithStructs(static_cast<png_structp>(png_), static_cast<png_infop>(info_), file,
+                        image)) {
+    return Problem();
+  }
+  return {};
 }
 
-bool WriteIndexedPng(std::FILE* file, const IndexedImage& image) {
-  if (image.color_num == 0 || image.pixel_num == 0) return false;
+Expected<void> WriteIndexedPng(std::FILE* file, const IndexedImage& image) {
+  if (image.color_num == 0 || image.pixel_num == 0) return Problem();
   IndexedPngWriter writer;
-  if (!writer.ready()) return false;
-  bool written = writer.Write(file, image);
-  if (std::fflush(file) != 0 || std::ferror(file) != 0) written = false;
-  return written;
+  if (Expected<void> written = writer.Write(file, image); !written) return written;
+  if (std::fflush(file) != 0 || std::ferror(file) != 0) return Problem();
+  return {};
 }
 
 }  // namespace palvex

@@ -27,15 +27,16 @@ bool WriteRows(png_structp png, png_infop info, std::FILE* file, std::int32_t wi
 
 }  // namespace
 
-bool WriteRgbPng(std::FILE* file, std::int32_t width, std::int32_t height,
-                 const std::uint8_t* rgb) {
+Expected<void> WriteRgbPng(std::FILE* file, std::int32_t width, std::int32_t height,
+                           const std::uint8_t* rgb) {
   png_structp png = nullptr;
   png_infop info = nullptr;
-  if (!CreateWriteStructs(png, info)) return false;
+  if (Expected<void> made = CreateWriteStructs(png, info); !made) return made;
   bool written = WriteRows(png, info, file, width, height, rgb);
   png_destroy_write_struct(&png, &info);
   if (std::fflush(file) != 0 || std::ferror(file) != 0) written = false;
-  return written;
+  if (!written) return Problem();
+  return {};
 }
 
 }  // namespace palvex

@@ -270,6 +270,63 @@ TEST(FitBatch, AFailedFileDoesNotStopTheOthers) {
   EXPECT_EQ(Lines(quiet.err), (std::vector<std::string>{lines[1], lines[2], lines[4]}));
 }
 
+// `png` (a whole PNG file) with a text chunk whose checksum is wrong right after its header:
+// libpng warns about it and reads on.
+std::string WithDamagedTextChunk(const std::string& png) {
+  const std::string chunk = std::string("\0\0\0\x03tEXtk\0v", 11) + "\xde\xad\xbe\xef";
+  constexpr std::size_t kAfterHeader = 8 + 25;  // the signature and the IHDR chunk
+  return png.substr(0, kAfterHeader) + chunk + png.substr(kAfterHeader);
+}
+
+// libpng's own lines go with the file they were met in, in the order they came and before
+// palvex's own line, whatever the threads: a failed file's summary line and its "error" in
+// the report hold them; a file that was written despite a warning shows none in a set, and one
+// input prints its warning before its report, as the converter does.
+TEST(FitBatch, LibpngLinesStayWithTheirFileInOrder) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  std::filesystem::create_directories(FsPath(work.File("icons")));
+  WritePngFixture(work.File("whole.png"), DrawIcon(1, 16, false));
+  const std::string warned = WithDamagedTextChunk(ReadFile(work.File("whole.png")));
+  WriteFile(work.File("icons/a.png"), warned);
+  WriteFile(work.File("icons/b.png"), warned.substr(0, warned.size() - 40));  // cut short
+  WritePngFixture(work.File("icons/c.png"), DrawIcon(2, 16, true));
+  WriteFile(work.File("icons/d.png"), warned);
+
+  std::vector<std::string> first_lines;
+  for (const char* jobs : {"1", "3"}) {
+    const ProcessResult result =
+        RunPalvex(Fit({"-j", jobs, "-o", "out", "--json", "-", "icons"}), dir);
+    EXPECT_EQ(result.exit_status, 1);
+    std::vector<std::string> lines = Lines(result.err);
+    ASSERT_EQ(lines.size(), 5u) << jobs << ": " << result.err;
+    EXPECT_TRUE(lines[0].starts_with("icons/a.png -> out/a.cmd: ")) << lines[0];
+    const std::string warning = "libpng warning: tEXt: CRC error";
+    EXPECT_TRUE(lines[1].starts_with("Error... icons/b.png: " + warning + "; libpng error: "))
+        << lines[1];
+    EXPECT_TRUE(lines[1].ends_with("; Failed to read icons/b.png")) << lines[1];
+    EXPECT_TRUE(lines[2].starts_with("icons/c.png -> out/c.cmd: ")) << lines[2];
+    EXPECT_TRUE(lines[3].starts_with("icons/d.png -> out/d.cmd: ")) << lines[3];
+    const std::string libpng_error = lines[1].substr(lines[1].find("; libpng error: ") + 2);
+    const std::string error = libpng_error.substr(0, libpng_error.find(';'));
+    EXPECT_NE(result.out.find("\"error\": \"" + warning + "\\n" + error +
+                              "\\nFailed to read icons/b.png\""),
+              std::string::npos)
+        << result.out;
+    lines.pop_back();  // the total, with its seconds
+    if (first_lines.empty()) {
+      first_lines = lines;
+    } else {
+      EXPECT_EQ(lines, first_lines);
+    }
+  }
+
+  const ProcessResult one = RunPalvex(Fit({"-o", "a.txt", "icons/a.png"}), dir);
+  EXPECT_EQ(one.exit_status, 0) << one.err;
+  EXPECT_TRUE(one.err.starts_with("libpng warning: tEXt: CRC error\nInput: icons/a.png, "))
+      << one.err;
+}
+
 // ---- A shared palette ----------------------------------------------------------------
 
 // --shared-palette gives every output of a batch the same palette bytes, whatever the threads,

@@ -664,9 +664,10 @@ TEST(ReadIm0TextImage, AChosenFormReadsTheTextAsThatFormWhateverItsStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text + " as " + (c.forced ? std::to_string(static_cast<int>(*c.forced)) : "told"));
     ConsoleCapture console;
-    const std::optional<Im0Image> read = ReadIm0TextImage(c.text, L"t", c.forced);
-    EXPECT_EQ(console.Err(), c.err);
-    ASSERT_EQ(read.has_value(), c.err.empty());
+    const Expected<Im0Image> read = ReadIm0TextImage(c.text, L"t", c.forced);
+    EXPECT_EQ(console.Err(), "") << "the reader returns its problem, never prints it";
+    EXPECT_EQ(read ? "" : ErrorLines(read.problem()), c.err);
+    ASSERT_EQ(static_cast<bool>(read), c.err.empty());
     if (!read) continue;
     EXPECT_EQ(read->kind, c.kind);
     EXPECT_EQ(read->bytes, static_cast<std::int64_t>(kBlackAndWhiteIm0.size()));

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "convert_cli/image_converter.h"
 #include "png/read_png_rgba.h"
@@ -38,11 +39,11 @@ inline PngReadOutcome ReadPngFile(const std::string& path) {
   return ReadPngWith(converter, path);
 }
 
-// What one ReadPngRgba call (fit's reader) leaves behind: its result, palvex's own error lines
+// What one ReadPngRgba call (fit's reader) leaves behind: its result, its problem's lines
 // and the source.
 struct RgbaRead {
   bool ok = false;
-  std::string err;
+  std::string err;  // the problem's lines, as a front end prints them
   PngSource source;
 };
 
@@ -52,10 +53,18 @@ inline RgbaRead ReadRgba(const std::string& path) {
   if (file == nullptr) return read;
   ConsoleCapture console;
   testing::internal::CaptureStderr();  // libpng's own lines
-  read.ok = ReadPngRgba(file, Wide(path).c_str(), read.source);
+  Expected<PngSource> source = ReadPngRgba(file, Wide(path).c_str());
   testing::internal::GetCapturedStderr();
   std::fclose(file);
-  read.err = console.Err();
+  // A set fitted on threads prints each file's problem with its line: the reader never
+  // prints it itself.
+  EXPECT_EQ(console.Err(), "") << path;
+  read.ok = static_cast<bool>(source);
+  if (source) {
+    read.source = std::move(*source);
+  } else {
+    read.err = ErrorLines(source.problem());
+  }
   return read;
 }
 

@@ -5,6 +5,7 @@
 
 #include "cli_shared/exit_status.h"
 #include "cli_shared/command_decision.h"
+#include "cli_shared/print_problem.h"
 #include "cli_shared/staged_outputs.h"
 #include "cli_shared/standard_stream_path.h"
 #include "cli_shared/terminal_view.h"
@@ -20,12 +21,22 @@
 namespace palvex {
 namespace {
 
-using platform::Print;
 using platform::Stream;
 
 // The largest side of an enlarged PNG: a bound on its memory (four bytes a pixel while it is
 // built), far beyond what a picture of at most 255x255 pixels needs to be seen.
 constexpr std::int32_t kLargestEnlargedSide = 4096;
+
+// Refuses an enlargement beyond kLargestEnlargedSide.
+Expected<void> ScaleAllowed(const IndexedImage& image, std::int32_t scale) {
+  if (image.width * scale <= kLargestEnlargedSide && image.height * scale <= kLargestEnlargedSide) {
+    return {};
+  }
+  return Problem("--scale " + std::to_string(scale) + " makes " +
+                 std::to_string(image.width * scale) + "x" + std::to_string(image.height * scale) +
+                 " of this " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                 " image: at most " + std::to_string(kLargestEnlargedSide) + " a side");
+}
 
 }  // namespace
 
@@ -36,8 +47,11 @@ int RunView(const std::vector<std::wstring>& arguments) {
   const ViewRequest& request = *asked;
   const std::wstring input_name = DisplayName(request.input_path, L"standard input");
 
-  const std::optional<Im0Image> viewed = ReadViewInput(request.input_path, input_name);
-  if (!viewed) return kFailure;
+  const Expected<Im0Image> viewed = ReadViewInput(request.input_path, input_name);
+  if (!viewed) {
+    PrintProblem(viewed.problem());
+    return kFailure;
+  }
   std::string description = DescribeIm0Image(input_name, *viewed);
 
   if (!request.output_path) {
@@ -48,11 +62,8 @@ int RunView(const std::vector<std::wstring>& arguments) {
 
   const IndexedImage& image = viewed->image;
   const std::int32_t scale = request.scale;
-  if (image.width * scale > kLargestEnlargedSide || image.height * scale > kLargestEnlargedSide) {
-    Print(Stream::kErr,
-          L"Error... --scale %d makes %dx%d of this %dx%d image: at most %d a side\n", scale,
-          image.width * scale, image.height * scale, image.width, image.height,
-          kLargestEnlargedSide);
+  if (const Expected<void> allowed = ScaleAllowed(image, scale); !allowed) {
+    PrintProblem(allowed.problem());
     return kFailure;
   }
   const std::wstring& output_path = *request.output_path;
@@ -60,7 +71,10 @@ int RunView(const std::vector<std::wstring>& arguments) {
   const PendingOutput output{output_path, output_name, [&image, scale](std::FILE* file) {
                                return WriteIndexedPng(file, EnlargedImage(image, scale));
                              }};
-  if (!WriteWholeOrNotAtAll({output})) return kFailure;
+  if (const Expected<void> written = WriteWholeOrNotAtAll({output}); !written) {
+    PrintProblem(written.problem());
+    return kFailure;
+  }
   description += "Output: " + platform::EncodeBytes(output_name) + ", " +
                  std::to_string(image.width * scale) + "x" +
                  std::to_string(image.height * scale) + " (" + std::to_string(scale) +

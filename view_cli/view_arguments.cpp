@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 #include "cli_shared/version_text.h"
 #include "cli_shared/option_scan.h"
@@ -27,36 +28,38 @@ constexpr std::array<OptionSpec, kOptionCount> kOptions = {{
     {"--version", 0, false},
 }};
 
-// --scale; an empty message means success.
-std::string SettleScale(const ScannedOptions& given, ViewRequest& request) {
+// --scale.
+Expected<void> SettleScale(const ScannedOptions& given, ViewRequest& request) {
   const auto& options = given.values;
   if (!options[kScale]) return {};
   const std::string& scale = *options[kScale];
-  if (!options[kOutput]) return "--scale sets the size of the PNG that -o writes: give -o too";
+  if (!options[kOutput]) {
+    return Problem("--scale sets the size of the PNG that -o writes: give -o too");
+  }
   int value = 0;
   const auto [end, error] = std::from_chars(scale.data(), scale.data() + scale.size(), value);
   if (error != std::errc() || end != scale.data() + scale.size()) {
-    return "--scale " + scale + " is not a whole number";
+    return Problem("--scale " + scale + " is not a whole number");
   }
   if (value < 1 || value > kLargestScale) {
-    return "--scale " + scale + " is not between 1 and " + std::to_string(kLargestScale);
+    return Problem("--scale " + scale + " is not between 1 and " + std::to_string(kLargestScale));
   }
   request.scale = value;
   return {};
 }
 
-// The input and -o; an empty message means success.
-std::string SettlePaths(const ScannedOptions& given, ViewRequest& request) {
-  if (!given.input || given.input->empty()) return "Input file is not specified";
+// The input and -o.
+Expected<void> SettlePaths(const ScannedOptions& given, ViewRequest& request) {
+  if (!given.input || given.input->empty()) return Problem("Input file is not specified");
   request.input_path = DecodeBytes(*given.input);
   if (given.values[kOutput]) request.output_path = DecodeBytes(*given.values[kOutput]);
   return {};
 }
 
-// Turns the option values into a request; an empty message means success.
-std::string Settle(const ScannedOptions& given, ViewRequest& request) {
+// Turns the option values into a request.
+Expected<void> Settle(const ScannedOptions& given, ViewRequest& request) {
   // A wrong --scale is reported before a missing input.
-  if (std::string problem = SettleScale(given, request); !problem.empty()) return problem;
+  if (Expected<void> scale = SettleScale(given, request); !scale) return scale;
   return SettlePaths(given, request);
 }
 

@@ -9,7 +9,6 @@
 #include "cli_shared/standard_stream_path.h"
 #include "im0/encode_im0.h"
 #include "im0/layout.h"
-#include "platform/console.h"
 #include "platform/standard_streams.h"
 #include "platform/wide_file.h"
 #include "platform/wide_text.h"
@@ -18,14 +17,16 @@
 namespace palvex {
 namespace {
 
-using platform::Print;
-using platform::Stream;
+using platform::EncodeBytes;
 
 constexpr std::array<unsigned char, 8> kPngSignature = {137, 80, 78, 71, 13, 10, 26, 10};
 
-void Error(const std::wstring& name, const std::string& what) {
-  Print(Stream::kErr, L"Error... %ls: %ls\n", name.c_str(), platform::DecodeBytes(what).c_str());
+// What is wrong with the input, after its name.
+Problem Refusal(const std::wstring& name, const std::string& what) {
+  return Problem(EncodeBytes(name) + ": " + what);
 }
+
+std::string FailedToRead(const std::wstring& name) { return "Failed to read " + EncodeBytes(name); }
 
 // A stream holding the whole PNG from its start: the input itself when it can go back,
 // otherwise (a pipe) a temporary copy of what was read and what follows. Null on failure.
@@ -60,48 +61,40 @@ std::string PngKind(std::uint8_t color_type) {
 }
 
 // The PNG as p2h converts it: its indexed image, the palette reduced to the colours in use.
-std::optional<Im0Image> ViewPng(std::FILE* file, const std::wstring& name) {
-  PngSource source;
-  if (!ReadPngRgba(file, name.c_str(), source)) {
-    Print(Stream::kErr, L"Error... Failed to read %ls\n", name.c_str());
-    return std::nullopt;
-  }
+Expected<Im0Image> ViewPng(std::FILE* file, const std::wstring& name) {
+  Expected<PngSource> read = ReadPngRgba(file, name.c_str());
+  if (!read) return std::move(read).problem().Then(FailedToRead(name));
+  PngSource& source = *read;
   const std::string kind = PngKind(source.color_type) + " PNG";
   if (source.color_type != 2 && source.color_type != 3) {
-    Error(name, (kind.starts_with('R') ? "an " : "a ") + kind + ", which the conversion commands do not take (RGB and palette " +
-                    "PNGs only; palvex fit takes any)");
-    return std::nullopt;
+    return Refusal(name, (kind.starts_with('R') ? "an " : "a ") + kind +
+                             ", which the conversion commands do not take (RGB and palette " +
+                             "PNGs only; palvex fit takes any)");
   }
   if (!source.indexed_available) {
-    Error(name, std::to_string(source.pixels.width) + "x" +
-                    std::to_string(source.pixels.height) + " pixels, larger than IM0 allows (" +
-                    std::to_string(im0::kMaxSide) + "x" + std::to_string(im0::kMaxSide) + ")");
-    return std::nullopt;
+    return Refusal(name, std::to_string(source.pixels.width) + "x" +
+                             std::to_string(source.pixels.height) +
+                             " pixels, larger than IM0 allows (" + std::to_string(im0::kMaxSide) +
+                             "x" + std::to_string(im0::kMaxSide) + ")");
   }
   IndexedImage& image = source.indexed;
   const auto colors_used = std::count(image.used.begin(), image.used.end(), 1);
   if (colors_used > 256) {
-    Error(name, std::to_string(colors_used) + " colors, more than IM0 holds (256)");
-    return std::nullopt;
+    return Refusal(name, std::to_string(colors_used) + " colors, more than IM0 holds (256)");
   }
   const std::optional<Im0Data> data = EncodeIm0(image);  // reduces the palette in place
-  if (!data) {
-    Error(name, "no IM0 data can be made of it");
-    return std::nullopt;
-  }
+  if (!data) return Refusal(name, "no IM0 data can be made of it");
   return Im0Image{std::move(image), static_cast<std::int64_t>(data->size()),
                   kind + ", as p2h converts it"};
 }
 
 }  // namespace
 
-std::optional<Im0Image> ReadViewInput(const std::wstring& path, const std::wstring& name) {
+Expected<Im0Image> ReadViewInput(const std::wstring& path, const std::wstring& name) {
   const bool from_stdin = IsStandardStream(path);
-  std::FILE* file = from_stdin ? platform::BinaryStandardInput() : platform::WideOpen(path.c_str(), L"rb");
-  if (file == nullptr) {
-    Print(Stream::kErr, L"Error... File %ls cannot be opened\n", name.c_str());
-    return std::nullopt;
-  }
+  std::FILE* file =
+      from_stdin ? platform::BinaryStandardInput() : platform::WideOpen(path.c_str(), L"rb");
+  if (file == nullptr) return Problem("File " + EncodeBytes(name) + " cannot be opened");
   const auto close = [&](std::FILE* stream) {
     if (stream != nullptr && !(from_stdin && stream == file)) std::fclose(stream);
   };
@@ -112,11 +105,10 @@ std::optional<Im0Image> ReadViewInput(const std::wstring& path, const std::wstri
       std::memcmp(head.data(), kPngSignature.data(), head.size()) == 0) {
     std::FILE* png = RewoundPng(file, head);
     if (png == nullptr) {
-      Print(Stream::kErr, L"Error... Failed to read %ls\n", name.c_str());
       close(file);
-      return std::nullopt;
+      return Problem(FailedToRead(name));
     }
-    std::optional<Im0Image> viewed = ViewPng(png, name);
+    Expected<Im0Image> viewed = ViewPng(png, name);
     if (png != file) close(png);
     close(file);
     return viewed;
@@ -131,10 +123,7 @@ std::optional<Im0Image> ReadViewInput(const std::wstring& path, const std::wstri
   }
   const bool failed = std::ferror(file) != 0;
   close(file);
-  if (failed) {
-    Print(Stream::kErr, L"Error... Failed to read %ls\n", name.c_str());
-    return std::nullopt;
-  }
+  if (failed) return Problem(FailedToRead(name));
   return ReadIm0TextImage(text, name);
 }
 

@@ -62,6 +62,12 @@ bool Refuse(const std::string& message) {
   return false;
 }
 
+// The engine's steps return their problem; it is printed here, as the command line prints it.
+bool Refuse(const Problem& problem) {
+  platform::WriteBytes(Stream::kErr, ErrorLines(problem));
+  return false;
+}
+
 // One "name=value" line per control; an empty value leaves the default (for size and
 // colors: chosen by the search). They become the command line `palvex fit -q --name value
 // ... -o - -- INPUT`, read by its own parser with its checks and messages.
@@ -88,7 +94,7 @@ bool ReadOptions(std::string_view lines, std::string_view input_name, PageOption
     platform::WriteBytes(Stream::kErr, platform::EncodeBytes(decision.err_text));
     return false;
   }
-  if (decision.request->format == FitFormat::kPng) {
+  if (decision.request->settings.format == FitFormat::kPng) {
     return Refuse("--format png: the page offers the fitted PNG beside the text");
   }
   options.request = std::move(*decision.request);
@@ -113,18 +119,23 @@ bool WriteToString(std::string& out, Write write) {
 // kept here instead of written.
 bool FitAndKeep(const PngSource& source, std::string_view input_name,
                 const PageOptions& options) {
-  const FitRequest& request = options.request;
-  std::optional<FittedSource> fitted = FitPngSource(source, request);
-  if (!fitted) return false;
+  const FitSettings& settings = options.request.settings;
+  Expected<FittedSource> fitted = FitPngSource(source, settings);
+  if (!fitted) return Refuse(fitted.problem());
   IndexedImage& image = fitted->outcome.image;
-  const std::optional<std::string> text = Im0TextOf(image, TextFormatOf(request.format));
+  const std::optional<std::string> text = Im0TextOf(image, TextFormatOf(settings.format));
   if (!text) return Refuse("The fitted image cannot be encoded");
   results.text = *text;
-  if (!WriteToString(results.png, [&](std::FILE* file) { return WriteIndexedPng(file, image); })) {
+  const auto write_png = [&](std::FILE* file) {
+    const Expected<void> written = WriteIndexedPng(file, image);
+    if (!written) return Refuse(written.problem());
+    return true;
+  };
+  if (!WriteToString(results.png, write_png)) {
     return Refuse("The fitted image cannot be written as PNG");
   }
   results.report = platform::EncodeBytes(
-      FittedSourceReport(*fitted, source, request, platform::DecodeBytes(input_name),
+      FittedSourceReport(*fitted, source, settings, platform::DecodeBytes(input_name),
                       platform::DecodeBytes(options.output_name)));
   return true;
 }
@@ -151,16 +162,15 @@ PALVEX_EXPORT int palvex_fit_png(const std::uint8_t* bytes, int size, const char
                              : fmemopen(empty, 1, "rb");
   if (file != nullptr && size <= 0) std::fgetc(file);
   if (file == nullptr) return web::Refuse("Out of memory");
-  PngSource source;
   const std::wstring wide_name = platform::DecodeBytes(name);
-  const bool read =
-      ReadPngRgba(file, wide_name.c_str(), source, LeastWorkingSize(page.request));
+  Expected<PngSource> source =
+      ReadPngRgba(file, wide_name.c_str(), LeastWorkingSize(page.request.settings));
   std::fclose(file);
-  if (!read) {
-    Print(platform::Stream::kErr, L"Error... Failed to read %ls\n", wide_name.c_str());
+  if (!source) {
+    web::Refuse(std::move(source).problem().Then(std::string("Failed to read ") + name));
     return 0;
   }
-  return web::FitAndKeep(source, name, page) ? 1 : 0;
+  return web::FitAndKeep(*source, name, page) ? 1 : 0;
 }
 
 // Fits pixels that the browser decoded from another kind of image: straight RGBA, four
@@ -171,9 +181,13 @@ PALVEX_EXPORT int palvex_fit_rgba(const std::uint8_t* rgba, int width, int heigh
   web::Clear();
   web::PageOptions page;
   if (!web::ReadOptions(options, name, page)) return 0;
-  PngSource source;
-  if (!SourceFromRgba(width, height, rgba, source, LeastWorkingSize(page.request))) return 0;
-  return web::FitAndKeep(source, name, page) ? 1 : 0;
+  const Expected<PngSource> source =
+      SourceFromRgba(width, height, rgba, LeastWorkingSize(page.request.settings));
+  if (!source) {
+    web::Refuse(source.problem());
+    return 0;
+  }
+  return web::FitAndKeep(*source, name, page) ? 1 : 0;
 }
 
 // Reads IM0 text of any of its three kinds as `palvex view` reads a file of it, strictly
@@ -199,11 +213,18 @@ PALVEX_EXPORT int palvex_view_im0_text(const char* text, int size, const char* n
                        "\"");
   }
   const std::wstring wide_name = platform::DecodeBytes(name);
-  const std::optional<Im0Image> read =
+  const Expected<Im0Image> read =
       ReadIm0TextImage(std::string_view(text, size > 0 ? size : 0), wide_name, forced);
-  if (!read) return 0;
-  if (!web::WriteToString(results.png,
-                          [&](std::FILE* file) { return WriteIndexedPng(file, read->image); })) {
+  if (!read) {
+    web::Refuse(read.problem());
+    return 0;
+  }
+  const auto write_png = [&](std::FILE* file) {
+    const Expected<void> written = WriteIndexedPng(file, read->image);
+    if (!written) return web::Refuse(written.problem());
+    return true;
+  };
+  if (!web::WriteToString(results.png, write_png)) {
     return web::Refuse("The IM0 image cannot be drawn as PNG");
   }
   results.report = DescribeIm0Image(wide_name, *read);

@@ -1,4 +1,4 @@
-#include "fit_cli/batch_targets.h"
+#include "fit_cli/batch_jobs.h"
 
 #include <map>
 #include <set>
@@ -29,34 +29,33 @@ std::string Shown(const std::wstring& input) {
 
 }  // namespace
 
-std::vector<BatchTarget> PlanTargets(const FitRequest& request,
-                                     const std::vector<BatchFile>& files) {
+std::vector<FitJob> PlanJobs(const FitRequest& request, const std::vector<BatchFile>& files) {
   const std::wstring folder = request.output_given ? request.output_path : std::wstring();
-  std::vector<BatchTarget> targets;
-  targets.reserve(files.size());
+  std::vector<FitJob> jobs;
+  jobs.reserve(files.size());
   for (const BatchFile& file : files) {
-    BatchTarget target{file.input_path, JoinPath(folder, file.stem + Extension(request.format)),
-                       std::nullopt};
+    FitJob job{file.input_path, JoinPath(folder, file.stem + Extension(request.settings.format)),
+               std::nullopt};
     if (request.preview_path) {
-      target.preview_path = JoinPath(*request.preview_path, file.stem + L".preview.png");
+      job.preview_path = JoinPath(*request.preview_path, file.stem + L".preview.png");
     }
-    targets.push_back(std::move(target));
+    jobs.push_back(std::move(job));
   }
-  return targets;
+  return jobs;
 }
 
-std::string CheckTargets(const std::vector<BatchTarget>& targets,
+Expected<void> CheckJobs(const std::vector<FitJob>& jobs,
                          const std::optional<std::wstring>& json_path) {
   // Every path written, and the input it comes from.
   std::map<std::wstring, const std::wstring*> written;
-  for (const BatchTarget& target : targets) {
+  for (const FitJob& job : jobs) {
     for (const std::optional<std::wstring>& path :
-         {std::optional<std::wstring>(target.output_path), target.preview_path}) {
+         {std::optional<std::wstring>(job.output_path), job.preview_path}) {
       if (!path) continue;
-      const auto [at, added] = written.emplace(*path, &target.input_path);
+      const auto [at, added] = written.emplace(*path, &job.input_path);
       if (!added) {
-        return Shown(*at->second) + " and " + Shown(target.input_path) +
-               " would both be written to " + EncodeBytes(*path);
+        return Problem(Shown(*at->second) + " and " + Shown(job.input_path) +
+                       " would both be written to " + EncodeBytes(*path));
       }
     }
   }
@@ -64,40 +63,40 @@ std::string CheckTargets(const std::vector<BatchTarget>& targets,
     for (const auto& [path, input] : written) {
       // By what the file is, since "./out/a.cmd" is out/a.cmd too.
       if (SamePlace(*json_path, path)) {
-        return "--json " + EncodeBytes(*json_path) + " is also where " + Shown(*input) +
-               " is written";
+        return Problem("--json " + EncodeBytes(*json_path) + " is also where " + Shown(*input) +
+                       " is written");
       }
     }
   }
 
   // The same file may go by other names ("./a.png", a link): compared by what it is.
   std::map<platform::FileIdentity, const std::wstring*> inputs;
-  for (const BatchTarget& target : targets) {
-    if (IsStandardStream(target.input_path)) continue;
-    if (const auto identity = platform::IdentityOf(target.input_path.c_str())) {
-      inputs.emplace(*identity, &target.input_path);
+  for (const FitJob& job : jobs) {
+    if (IsStandardStream(job.input_path)) continue;
+    if (const auto identity = platform::IdentityOf(job.input_path.c_str())) {
+      inputs.emplace(*identity, &job.input_path);
     }
   }
-  const auto replaces_input = [&inputs](const std::wstring& path) -> std::string {
+  const auto keeps_inputs = [&inputs](const std::wstring& path) -> Expected<void> {
     const auto identity = platform::IdentityOf(path.c_str());
     if (!identity) return {};
     const auto found = inputs.find(*identity);
     if (found == inputs.end()) return {};
-    return EncodeBytes(path) + " would replace the input " + Shown(*found->second);
+    return Problem(EncodeBytes(path) + " would replace the input " + Shown(*found->second));
   };
   for (const auto& [path, input] : written) {
-    if (std::string problem = replaces_input(path); !problem.empty()) return problem;
+    if (Expected<void> kept = keeps_inputs(path); !kept) return kept;
   }
-  if (json_path && !IsStandardStream(*json_path)) return replaces_input(*json_path);
+  if (json_path && !IsStandardStream(*json_path)) return keeps_inputs(*json_path);
   return {};
 }
 
-std::vector<std::wstring> TargetFolders(const std::vector<BatchTarget>& targets) {
+std::vector<std::wstring> JobFolders(const std::vector<FitJob>& jobs) {
   std::vector<std::wstring> folders;
   std::set<std::wstring> seen;
-  for (const BatchTarget& target : targets) {
+  for (const FitJob& job : jobs) {
     for (const std::optional<std::wstring>& path :
-         {std::optional<std::wstring>(target.output_path), target.preview_path}) {
+         {std::optional<std::wstring>(job.output_path), job.preview_path}) {
       if (!path) continue;
       const std::wstring folder = platform::FolderOf(*path);
       if (!folder.empty() && seen.insert(folder).second) folders.push_back(folder);

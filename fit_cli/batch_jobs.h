@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fit_cli/batch_inputs.h"
+#include "fit_request/fit_request.h"
+#include "image/expected.h"
+
+namespace palvex {
+
+// The jobs of a set's files: "icons/a.png" becomes OUT/a.cmd (.hex, .dec, .png as the format
+// says), and with --preview PREVIEWS/a.preview.png; OUT is the folder -o names, or none (the
+// current folder).
+std::vector<FitJob> PlanJobs(const FitRequest& request, const std::vector<BatchFile>& files);
+
+// Refuses jobs that would lose work, before anything is written: two files written to one
+// name (names compared exactly as given), the report for programs written over an output,
+// and an output that would replace one of the inputs.
+Expected<void> CheckJobs(const std::vector<FitJob>& jobs,
+                         const std::optional<std::wstring>& json_path);
+
+// The folders the jobs write into, each once, in order: to be created before writing.
+std::vector<std::wstring> JobFolders(const std::vector<FitJob>& jobs);
+
+}  // namespace palvex
