@@ -1,6 +1,8 @@
 #include "cli_shared/option_scan.h"
 
+#include <charconv>
 #include <cstddef>
+#include <system_error>
 #include <utility>
 
 #include "platform/wide_text.h"
@@ -139,6 +141,18 @@ Expected<ScannedOptions> ScanOptions(const std::vector<std::wstring>& arguments,
     return std::move(scanned).problem();
   }
   return given;
+}
+
+WholeNumber ReadWholeNumber(std::string_view text) {
+  std::int64_t value = 0;
+  const char* const last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(text.data(), last, value);
+  // from_chars reads every digit of a number too large, so that `end` still shows whether
+  // anything follows it.
+  if (text.empty() || end != last) return {};
+  if (error == std::errc::result_out_of_range) return {WholeNumber::Reading::kOutOfRange};
+  if (error != std::errc()) return {};
+  return {WholeNumber::Reading::kNumber, value};
 }
 
 }  // namespace palvex

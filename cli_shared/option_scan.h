@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,5 +37,15 @@ struct ScannedOptions {
 Expected<ScannedOptions> ScanOptions(const std::vector<std::wstring>& arguments,
                                      std::span<const OptionSpec> options,
                                      std::string_view command, bool many_inputs = false);
+
+// An option's value read as a whole decimal number: digits, a '-' before them at most,
+// nothing else. A number beyond 64 bits is one all the same, only out of range, and is told
+// apart from text that is no number at all.
+struct WholeNumber {
+  enum class Reading { kNumber, kNotANumber, kOutOfRange };
+  Reading reading = Reading::kNotANumber;
+  std::int64_t value = 0;  // when kNumber
+};
+WholeNumber ReadWholeNumber(std::string_view text);
 
 }  // namespace palvex

@@ -1,7 +1,6 @@
 #include "fit_request/fit_arguments.h"
 
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,26 +40,45 @@ constexpr std::array<OptionSpec, kOptionCount> kOptions = {{
 // Threads beyond this buy nothing on any machine a batch of icons meets.
 constexpr std::int64_t kMaxJobs = 256;
 
-// A whole decimal number, nothing before or after it.
-std::optional<std::int64_t> ParseNumber(std::string_view text) {
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-    return std::nullopt;
-  }
-  return value;
+using Reading = WholeNumber::Reading;
+
+// "NAME VALUE is out of range (RANGE)": a number, but beyond any the option could take.
+Problem OutOfRange(std::string_view name, const std::string& value, std::string_view range) {
+  return Problem(std::string(name) + " " + value + " is out of range (" + std::string(range) +
+                 ")");
 }
 
-// "WxH" (or "WXH"), each side a whole number.
-std::optional<Extent> ParseSize(std::string_view text) {
-  const std::size_t cross = text.find_first_of("xX");
-  if (cross == std::string_view::npos) return std::nullopt;
-  const auto width = ParseNumber(text.substr(0, cross));
-  const auto height = ParseNumber(text.substr(cross + 1));
-  if (!width || !height || *width < 0 || *height < 0 || *width > 1 << 30 || *height > 1 << 30) {
-    return std::nullopt;
+// The value of a numeric option: refused when it is no whole number, or one beyond 64 bits,
+// whose problem names the option's `range`. The option checks its own range after.
+Expected<std::int64_t> NumberOption(std::string_view name, const std::string& value,
+                                    std::string_view range) {
+  const WholeNumber read = ReadWholeNumber(value);
+  if (read.reading == Reading::kOutOfRange) return OutOfRange(name, value, range);
+  if (read.reading != Reading::kNumber) {
+    return Problem(std::string(name) + " " + value + " is not a whole number");
   }
-  return Extent{static_cast<std::int32_t>(*width), static_cast<std::int32_t>(*height)};
+  return read.value;
+}
+
+// "WxH" (or "WXH") read: whether it is a size, and whether each side is one at all.
+struct SizeText {
+  bool is_size = false;   // "WxH", each side a whole number of any size
+  bool in_range = false;  // and each side one an Extent holds, not negative
+  Extent extent;          // when in_range
+};
+
+SizeText ParseSize(std::string_view text) {
+  const std::size_t cross = text.find_first_of("xX");
+  if (cross == std::string_view::npos) return {};
+  const WholeNumber width = ReadWholeNumber(text.substr(0, cross));
+  const WholeNumber height = ReadWholeNumber(text.substr(cross + 1));
+  if (width.reading == Reading::kNotANumber || height.reading == Reading::kNotANumber) return {};
+  const auto held = [](const WholeNumber& side) {
+    return side.reading == Reading::kNumber && side.value >= 0 && side.value <= 1 << 30;
+  };
+  if (!held(width) || !held(height)) return {true, false, {}};
+  return {true, true,
+          Extent{static_cast<std::int32_t>(width.value), static_cast<std::int32_t>(height.value)}};
 }
 
 // --palette and --shared-palette.
@@ -103,8 +121,11 @@ Expected<void> SettleSizes(const ScannedOptions& given, FitRequest& request) {
   const auto& options = given.values;
   if (options[kBudget]) {
     const std::string& budget = *options[kBudget];
-    const auto value = ParseNumber(budget);
-    if (!value) return Problem("--budget " + budget + " is not a whole number");
+    const Expected<std::int64_t> value =
+        NumberOption("--budget", budget,
+                     std::to_string(im0::kSmallestDataBytes) + " to " +
+                         std::to_string(im0::kMaxDataBytes));
+    if (!value) return value.problem();
     if (*value < im0::kSmallestDataBytes) {
       return Problem("--budget " + budget +
                      " cannot hold any image: the IM0 data of one pixel takes " +
@@ -118,16 +139,20 @@ Expected<void> SettleSizes(const ScannedOptions& given, FitRequest& request) {
   }
   if (options[kSize]) {
     const std::string& size = *options[kSize];
-    const auto value = ParseSize(size);
-    if (!value) return Problem("--size " + size + " is not WxH, e.g. 16x16");
-    if (value->width < 1 || value->height < 1) {
+    const SizeText read = ParseSize(size);
+    if (!read.is_size) return Problem("--size " + size + " is not WxH, e.g. 16x16");
+    if (!read.in_range) {
+      return OutOfRange("--size", size, "each side 1 to " + std::to_string(im0::kMaxSide));
+    }
+    const Extent value = read.extent;
+    if (value.width < 1 || value.height < 1) {
       return Problem("--size " + size + " has no pixels");
     }
-    if (value->width > im0::kMaxSide || value->height > im0::kMaxSide) {
+    if (value.width > im0::kMaxSide || value.height > im0::kMaxSide) {
       const std::string side = std::to_string(im0::kMaxSide);
       return Problem("--size " + size + " is larger than IM0 allows (" + side + "x" + side + ")");
     }
-    settings.options.size = *value;
+    settings.options.size = value;
   }
   return {};
 }
@@ -138,8 +163,8 @@ Expected<void> SettleColors(const ScannedOptions& given, FitRequest& request) {
   const auto& options = given.values;
   if (options[kColors]) {
     const std::string& colors = *options[kColors];
-    const auto value = ParseNumber(colors);
-    if (!value) return Problem("--colors " + colors + " is not a whole number");
+    const Expected<std::int64_t> value = NumberOption("--colors", colors, "1 to 256");
+    if (!value) return value.problem();
     if (*value < 1 || *value > 256) {
       return Problem("--colors " + colors + " is not between 1 and 256");
     }
@@ -169,8 +194,9 @@ Expected<void> SettleColors(const ScannedOptions& given, FitRequest& request) {
 Expected<void> SettleJobs(const ScannedOptions& given, FitRequest& request) {
   if (!given.values[kJobs]) return {};
   const std::string& jobs = *given.values[kJobs];
-  const auto value = ParseNumber(jobs);
-  if (!value) return Problem("--jobs " + jobs + " is not a whole number");
+  const Expected<std::int64_t> value =
+      NumberOption("--jobs", jobs, "1 to " + std::to_string(kMaxJobs));
+  if (!value) return value.problem();
   if (*value < 1 || *value > kMaxJobs) {
     return Problem("--jobs " + jobs + " is not between 1 and " + std::to_string(kMaxJobs));
   }

@@ -502,6 +502,44 @@ TEST(FitCommand, RefusalsNameTheProblemAndWriteNothing) {
   EXPECT_FALSE(FileExists(work.File("a.txt")));
 }
 
+// A number too large (or too far below zero) for 64 bits is still a number: it is out of
+// range, not "not a whole number", and a number that fits 64 bits but not the option's own
+// type is held to the option's range, never wrapped into it.
+TEST(FitCommand, NumbersBeyondAnyOptionsRangeAreOutOfRange) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  WritePngFixture(work.File("in.png"), SmallRgba());
+  struct Case {
+    std::string option;
+    std::string value;
+    std::string refusal;
+  };
+  const std::string huge = "99999999999999999999";
+  const std::vector<Case> cases = {
+      {"--budget", huge, "is out of range (13 to 255)"},
+      {"--budget", "-" + huge, "is out of range (13 to 255)"},
+      {"--budget", "9223372036854775808", "is out of range (13 to 255)"},
+      {"--budget", "9223372036854775807", "is above 255, the largest size IM0 data can state"},
+      {"--budget", huge + "x", "is not a whole number"},
+      {"--colors", huge, "is out of range (1 to 256)"},
+      {"--colors", "4294967297", "is not between 1 and 256"},
+      {"--jobs", huge, "is out of range (1 to 256)"},
+      {"--jobs", "-" + huge, "is out of range (1 to 256)"},
+      {"--jobs", "4294967297", "is not between 1 and 256"},
+      {"--size", "1x99999999999", "is out of range (each side 1 to 255)"},
+      {"--size", huge + "x1", "is out of range (each side 1 to 255)"},
+      {"--size", "-1x5", "is out of range (each side 1 to 255)"},
+      {"--size", "1x" + huge + "x", "is not WxH, e.g. 16x16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option + " " + c.value);
+    const ProcessResult result = RunPalvex({"fit", c.option + "=" + c.value, "in.png"}, dir);
+    EXPECT_EQ(result.err, "Error... " + c.option + " " + c.value + " " + c.refusal + "\n" + kHint);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_FALSE(FileExists(work.File("a.txt")));
+  }
+}
+
 TEST(FitCommand, HelpVersionAndTheEndOfOptions) {
   TempDir work;
   const std::string dir = work.path().string();

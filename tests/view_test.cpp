@@ -464,6 +464,11 @@ TEST(ViewCommand, OptionsAreReadGnuStyleAndRefusedInOneLine) {
       {{"-o", "a.png", "--scale", "0", "icon.dec"}, "--scale 0 is not between 1 and 64"},
       {{"-o", "a.png", "--scale", "65", "icon.dec"}, "--scale 65 is not between 1 and 64"},
       {{"-o", "a.png", "--scale", "2x", "icon.dec"}, "--scale 2x is not a whole number"},
+      // A number is one however large: out of range, never wrapped into the range.
+      {{"-o", "a.png", "--scale", "99999999999999999999", "icon.dec"},
+       "--scale 99999999999999999999 is out of range (1 to 64)"},
+      {{"-o", "a.png", "--scale", "4294967297", "icon.dec"},
+       "--scale 4294967297 is not between 1 and 64"},
       {{"--version=1"}, "--version takes no value: --version=1"},
   };
   for (const Case& c : cases) {

@@ -1,7 +1,6 @@
 #include "view_cli/view_arguments.h"
 
 #include <array>
-#include <charconv>
 #include <string_view>
 #include <utility>
 
@@ -36,15 +35,18 @@ Expected<void> SettleScale(const ScannedOptions& given, ViewRequest& request) {
   if (!options[kOutput]) {
     return Problem("--scale sets the size of the PNG that -o writes: give -o too");
   }
-  int value = 0;
-  const auto [end, error] = std::from_chars(scale.data(), scale.data() + scale.size(), value);
-  if (error != std::errc() || end != scale.data() + scale.size()) {
+  const WholeNumber value = ReadWholeNumber(scale);
+  if (value.reading == WholeNumber::Reading::kOutOfRange) {
+    return Problem("--scale " + scale + " is out of range (1 to " +
+                   std::to_string(kLargestScale) + ")");
+  }
+  if (value.reading != WholeNumber::Reading::kNumber) {
     return Problem("--scale " + scale + " is not a whole number");
   }
-  if (value < 1 || value > kLargestScale) {
+  if (value.value < 1 || value.value > kLargestScale) {
     return Problem("--scale " + scale + " is not between 1 and " + std::to_string(kLargestScale));
   }
-  request.scale = value;
+  request.scale = static_cast<int>(value.value);
   return {};
 }
 
