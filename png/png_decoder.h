@@ -7,18 +7,10 @@
 
 #include "image/expected.h"
 #include "image/indexed_image.h"
+#include "png/png_header.h"
 #include "png/rgba_pixel_sink.h"
 
 namespace palvex {
-
-// What a PNG's header says.
-struct PngHeader {
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  std::uint8_t color_type = 0;
-  std::uint8_t bit_depth = 0;
-  bool interlaced = false;
-};
 
 // palvex's one way to read a PNG with libpng: ReadHeader, then ReadPixels into the indexed
 // image the conversion commands use, or 8-bit RGBA, or both. Prints nothing of its own: a

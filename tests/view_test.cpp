@@ -4,6 +4,7 @@
 // options, and `view` as an ordinary word anywhere but first.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -363,6 +364,76 @@ TEST(ViewCommand, PngsTheConvertersRefuseAreNamedWithTheReason) {
   result = RunPalvex({"view", "missing.hex"}, dir.path().string());
   EXPECT_EQ(result.err, "Error... File missing.hex cannot be opened\n");
   EXPECT_EQ(result.exit_status, 1);
+}
+
+// A PNG of `width` x `height` whose data holds `data_rows` rows of zero bytes, each
+// `row_bytes` long: a header that claims more pixels than the file holds.
+std::string ClaimingPng(std::uint32_t width, std::uint32_t height, int color_type, int bit_depth,
+                        std::size_t row_bytes, std::size_t data_rows) {
+  const auto big_endian = [](std::uint32_t value) {
+    std::string bytes;
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(value >> shift);
+    return bytes;
+  };
+  const auto chunk = [&big_endian](const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    return big_endian(static_cast<std::uint32_t>(data.size())) + body + big_endian(crc);
+  };
+  const std::string header = big_endian(width) + big_endian(height) +
+                             static_cast<char>(bit_depth) + static_cast<char>(color_type) +
+                             std::string(3, '\0');
+  const std::string raw(data_rows * (row_bytes + 1), '\0');  // each row: filter byte 0, then 0s
+  std::string packed(compressBound(static_cast<uLong>(raw.size())), '\0');
+  uLongf packed_size = static_cast<uLongf>(packed.size());
+  compress(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+           reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+  packed.resize(packed_size);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) +
+         chunk("IEND", "");
+}
+
+// What p2h refuses by the header (the kind, sides beyond IM0's) is refused before a pixel is
+// decoded: a file that claims more pixels than it holds meets the refusal, not the end of its
+// data. The size told is the file's own, whatever size palvex would work at.
+TEST(ViewCommand, PngsAreRefusedByTheirHeaderAtTheirOwnSize) {
+  const TempDir dir;
+  struct Case {
+    std::string name;
+    std::string png;
+    std::string refusal;
+  };
+  const std::string refused_kind =
+      ", which the conversion commands do not take (RGB and palette PNGs only; palvex fit "
+      "takes any)";
+  const std::vector<Case> cases = {
+      {"16-bit RGBA claiming 16384x16384",
+       ClaimingPng(16384, 16384, PNG_COLOR_TYPE_RGB_ALPHA, 16, 8 * 16384, 1),
+       "an RGBA PNG" + refused_kind},
+      {"grey claiming 16384x16384", ClaimingPng(16384, 16384, PNG_COLOR_TYPE_GRAY, 8, 16384, 1),
+       "a grey PNG" + refused_kind},
+      {"grey and alpha claiming 9000x9000",
+       ClaimingPng(9000, 9000, PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2 * 9000, 1),
+       "a grey and alpha PNG" + refused_kind},
+      {"RGB claiming 3000x2000", ClaimingPng(3000, 2000, PNG_COLOR_TYPE_RGB, 8, 3 * 3000, 1),
+       "3000x2000 pixels, larger than IM0 allows (255x255)"},
+      // Whole: 1100 wide is beyond the working size, at which fit would read it.
+      {"RGB of 1100x20, whole", ClaimingPng(1100, 20, PNG_COLOR_TYPE_RGB, 8, 3 * 1100, 20),
+       "1100x20 pixels, larger than IM0 allows (255x255)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir.File("in.png"), c.png);
+    const ProcessResult result = RunPalvex({"view", "in.png"}, dir.path().string());
+    EXPECT_EQ(result.err, "Error... in.png: " + c.refusal + "\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exit_status, 1);
+  }
+  // The whole 1100x20 file is a good PNG: fit reads it, at a working size of its own.
+  const ProcessResult fitted =
+      RunPalvex({"fit", "-q", "-o", "out.hex", "--format", "hex", "in.png"}, dir.path().string());
+  EXPECT_EQ(fitted.exit_status, 0) << fitted.err;
 }
 
 // ---- The enlarged PNG ------------------------------------------------------------------

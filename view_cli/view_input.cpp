@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "cli_shared/standard_stream_path.h"
@@ -12,7 +13,7 @@
 #include "platform/standard_streams.h"
 #include "platform/wide_file.h"
 #include "platform/wide_text.h"
-#include "png/read_png_rgba.h"
+#include "png/read_indexed_png.h"
 
 namespace palvex {
 namespace {
@@ -60,24 +61,36 @@ std::string PngKind(std::uint8_t color_type) {
   }
 }
 
-// The PNG as p2h converts it: its indexed image, the palette reduced to the colours in use.
-Expected<Im0Image> ViewPng(std::FILE* file, const std::wstring& name) {
-  Expected<PngSource> read = ReadPngRgba(file, name.c_str());
-  if (!read) return std::move(read).problem().Then(FailedToRead(name));
-  PngSource& source = *read;
-  const std::string kind = PngKind(source.color_type) + " PNG";
-  if (source.color_type != 2 && source.color_type != 3) {
+// What p2h would refuse of a PNG by its header alone: its kind, or its size (the file's own).
+std::optional<Problem> HeaderRefusal(const std::wstring& name, const PngHeader& header) {
+  const std::string kind = PngKind(header.color_type) + " PNG";
+  if (header.color_type != 2 && header.color_type != 3) {
     return Refusal(name, (kind.starts_with('R') ? "an " : "a ") + kind +
                              ", which the conversion commands do not take (RGB and palette " +
                              "PNGs only; palvex fit takes any)");
   }
-  if (!source.indexed_available) {
-    return Refusal(name, std::to_string(source.pixels.width) + "x" +
-                             std::to_string(source.pixels.height) +
+  if (header.width > im0::kMaxSide || header.height > im0::kMaxSide) {
+    return Refusal(name, std::to_string(header.width) + "x" + std::to_string(header.height) +
                              " pixels, larger than IM0 allows (" + std::to_string(im0::kMaxSide) +
                              "x" + std::to_string(im0::kMaxSide) + ")");
   }
-  IndexedImage& image = source.indexed;
+  return std::nullopt;
+}
+
+// The PNG as p2h converts it: its indexed image, the palette reduced to the colours in use.
+// What p2h refuses by the header is refused before a pixel is decoded, however many there are.
+Expected<Im0Image> ViewPng(std::FILE* file, const std::wstring& name) {
+  std::optional<Problem> refusal;
+  const auto admit = [&name, &refusal](const PngHeader& header) -> Expected<void> {
+    refusal = HeaderRefusal(name, header);
+    if (refusal) return *refusal;
+    return {};
+  };
+  IndexedImage image;
+  const Expected<PngHeader> read = ReadAdmittedIndexedPng(file, name.c_str(), admit, image);
+  if (refusal) return *refusal;
+  if (!read) return Problem(read.problem()).Then(FailedToRead(name));
+  const std::string kind = PngKind(read->color_type) + " PNG";
   const auto colors_used = std::count(image.used.begin(), image.used.end(), 1);
   if (colors_used > 256) {
     return Refusal(name, std::to_string(colors_used) + " colors, more than IM0 holds (256)");
