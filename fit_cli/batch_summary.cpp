@@ -1,6 +1,10 @@
 #include "fit_cli/batch_summary.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cwchar>
+#include <iterator>
+#include <string_view>
 
 #include "cli_shared/standard_stream_path.h"
 #include "platform/wide_text.h"
@@ -10,24 +14,42 @@ namespace {
 
 using platform::EncodeBytes;
 
-std::string InputName(const FileOutcome& file) {
-  return EncodeBytes(DisplayName(file.input_path, L"standard input"));
+// How one character is shown: a control character written out ("\n", "\t", "\r", else
+// "\x1b", or "\u009b" for one of C1), so that a name can neither recolour the terminal nor
+// break its line; any other character as it is, a byte that is not UTF-8 too.
+std::wstring Shown(wchar_t character) {
+  switch (character) {
+    case L'\n': return L"\\n";
+    case L'\t': return L"\\t";
+    case L'\r': return L"\\r";
+    default: break;
+  }
+  const auto code = static_cast<std::uint32_t>(character);
+  if (code >= 0x20 && code != 0x7F && !(code >= 0x80 && code <= 0x9F)) {
+    return std::wstring(1, character);
+  }
+  wchar_t written[8];
+  std::swprintf(written, std::size(written), code < 0x80 ? L"\\x%02x" : L"\\u%04x", code);
+  return written;
 }
 
-// The file's problems joined by "; ", on one line: a line end inside one (a file's name may
-// hold one) is a "; " too, and empty pieces are left out.
+std::string ShownBytes(std::string_view bytes) {
+  std::wstring shown;
+  for (const wchar_t character : platform::DecodeBytes(bytes)) shown += Shown(character);
+  return EncodeBytes(shown);
+}
+
+std::string InputName(const FileOutcome& file) {
+  return ShownBytes(EncodeBytes(DisplayName(file.input_path, L"standard input")));
+}
+
+// The file's problems joined by "; ", on one line: each is one line already, unless a name in
+// it holds a line end, which is written out as any control character.
 std::string JoinedProblems(const std::vector<FileProblem>& problems) {
   std::string joined;
   for (const FileProblem& problem : problems) {
-    std::size_t start = 0;
-    while (start <= problem.text.size()) {
-      std::size_t end = problem.text.find('\n', start);
-      if (end == std::string::npos) end = problem.text.size();
-      if (end > start) {
-        joined += (joined.empty() ? "" : "; ") + problem.text.substr(start, end - start);
-      }
-      start = end + 1;
-    }
+    if (problem.text.empty()) continue;
+    joined += (joined.empty() ? "" : "; ") + ShownBytes(problem.text);
   }
   return joined.empty() ? "failed" : joined;
 }
@@ -45,7 +67,8 @@ std::string SummaryLine(const FileOutcome& file) {
                 file.result_width, file.result_height, file.colors,
                 file.colors == 1 ? "color" : "colors", static_cast<long long>(file.bytes),
                 static_cast<long long>(file.budget), file.oklab_error, file.luma_ssim);
-  return InputName(file) + " -> " + EncodeBytes(file.output_path) + ": " + figures + '\n';
+  return InputName(file) + " -> " + ShownBytes(EncodeBytes(file.output_path)) + ": " + figures +
+         '\n';
 }
 
 std::string TotalLine(std::size_t written, std::size_t total, double seconds) {
@@ -61,10 +84,15 @@ std::string ProgressLine(std::size_t done, std::size_t total, double seconds,
                          const std::wstring& current, std::size_t width) {
   char head[96];
   std::snprintf(head, sizeof head, "[%zu/%zu] %.1f s ", done, total, seconds);
-  std::wstring line = platform::DecodeBytes(head) + current;
-  // Characters, not bytes: a line longer than the terminal would wrap and could not be
-  // rewritten in place.
+  std::wstring line = platform::DecodeBytes(head);
   if (line.size() > width) line.resize(width);
+  // Characters, not bytes: a line longer than the terminal would wrap and could not be
+  // rewritten in place. A control character written out is kept whole or left out.
+  for (const wchar_t character : current) {
+    const std::wstring shown = Shown(character);
+    if (line.size() + shown.size() > width) break;
+    line += shown;
+  }
   return EncodeBytes(line);
 }
 

@@ -7,7 +7,10 @@
 
 namespace palvex {
 
-// The summary of a batch on standard error, for people. Each text is UTF-8 bytes.
+// The summary of a batch on standard error, for people. Each text is UTF-8 bytes. Names and
+// problems show their control characters written out ("\n", "\t", "\x1b", "\u009b"), so that
+// a file's name can neither recolour the terminal nor break a line; every other byte, UTF-8
+// or not, is as the name holds it.
 
 // One file's line: "icons/a.png -> out/a.cmd: 16x16, 4 colors, 85 of 85 bytes, dE_OK 4.54,
 // SSIM 0.956", or "Error... icons/b.png: <what failed>" (see FailureLine).

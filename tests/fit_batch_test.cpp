@@ -440,6 +440,67 @@ TEST(FitBatch, TheProgressLineFitsItsWidth) {
   }
 }
 
+// Control characters in a name are written out in the progress line, "\x1b" and "\n" style,
+// so that the name neither recolours the terminal nor breaks the line; a written-out character
+// is kept whole or left out at the width. Every other byte, UTF-8 or not, is as it is.
+TEST(FitBatch, TheProgressLineWritesOutControlCharacters) {
+  struct Case {
+    std::string name;
+    std::size_t width;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"a\x1b[2Jb\n\t\x7f\xe9\xc2\x9b\r.png", 79,
+       "[3/10] 0.4 s a\\x1b[2Jb\\n\\t\\x7f\xe9\\u009b\\r.png"},
+      {"a\x1b[2J", 17, "[3/10] 0.4 s a"},
+      {"a\x1b[2J", 18, "[3/10] 0.4 s a\\x1b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.name) + " in " + std::to_string(c.width));
+    EXPECT_EQ(ProgressLine(3, 10, 0.44, platform::DecodeBytes(c.name), c.width), c.line);
+  }
+}
+
+// The summary writes out the control characters of every name it prints, the input's, the
+// output's and those inside a failed file's problems, which stay one line; a byte that is not
+// UTF-8 is printed as it is. The report for programs keeps every byte as JSON does.
+TEST(FitBatch, TheSummaryWritesOutControlCharacters) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names hold no control characters, nor bytes that are not UTF-8";
+#else
+  TempDir work;
+  const std::string dir = work.path().string();
+  std::filesystem::create_directories(FsPath(work.File("icons")));
+  WritePngFixture(work.File("icons/\x1b[31mred.png"), DrawIcon(1, 8, false));
+  WritePngFixture(work.File("icons/caf\xe9.png"), DrawIcon(2, 8, false));
+  WritePngFixture(work.File("icons/line\nbreak.png"), DrawIcon(3, 8, false));
+  WriteFile(work.File("icons/tab\there\x7f.png"), "not a PNG at all");
+
+  const ProcessResult result = RunPalvex(
+      Fit({"--format", "hex", "-o", "out", "--json", "r.json", "icons"}), dir);
+  EXPECT_EQ(result.exit_status, 1);
+  const std::vector<std::string> lines = Lines(result.err);
+  ASSERT_EQ(lines.size(), 5u) << result.err;
+  EXPECT_TRUE(lines[0].starts_with("icons/\\x1b[31mred.png -> out/\\x1b[31mred.hex: "))
+      << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("icons/caf\xe9.png -> out/caf\xe9.hex: ")) << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("icons/line\\nbreak.png -> out/line\\nbreak.hex: "))
+      << lines[2];
+  EXPECT_EQ(lines[3],
+            "Error... icons/tab\\there\\x7f.png: File icons/tab\\there\\x7f.png not PNG; "
+            "Failed to read icons/tab\\there\\x7f.png");
+  EXPECT_TRUE(lines[4].starts_with("Fitted 3 of 4 files in ")) << lines[4];
+  EXPECT_EQ(Names(FilesBelow(work.File("out"))),
+            (std::vector<std::string>{"\x1b[31mred.hex", "caf\xe9.hex", "line\nbreak.hex"}));
+
+  const std::string json = ReadFile(work.File("r.json"));
+  for (const char* kept : {"\"icons/\\u001b[31mred.png\"", "\"icons/caf\\udce9.png\"",
+                           "\"icons/line\\nbreak.png\"", "\"icons/tab\\there\x7f.png\""}) {
+    EXPECT_NE(json.find(kept), std::string::npos) << kept << " in " << json;
+  }
+#endif
+}
+
 // ---- The report for programs ------------------------------------------------------------
 
 // One input keeps its report for people exactly as without --json, and the document tells
