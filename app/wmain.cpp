@@ -10,6 +10,7 @@
 #include "fit_cli/run_fit.h"
 #include "convert_cli/image_converter.h"
 #include "platform/console.h"
+#include "platform/standard_streams.h"
 #include "platform/wide_text.h"
 #include "view_cli/run_view.h"
 
@@ -29,8 +30,10 @@ int wmain(int argc, wchar_t* argv[]) {
   const std::vector<std::wstring> arguments(argv, argv + argc);
   // `fit` and `view` have their own command lines, but only as the first word: anywhere else
   // they are ordinary words, and the seven commands' rules are untouched.
-  if (arguments.size() >= 2 && arguments[1] == L"fit") std::exit(palvex::RunFit(arguments));
-  if (arguments.size() >= 2 && arguments[1] == L"view") std::exit(palvex::RunView(arguments));
+  if (arguments.size() >= 2 && (arguments[1] == L"fit" || arguments[1] == L"view")) {
+    palvex::platform::HoldClosedStandardStreams();
+    std::exit(arguments[1] == L"fit" ? palvex::RunFit(arguments) : palvex::RunView(arguments));
+  }
   const palvex::ArgumentDecision decision = palvex::HandleArguments(arguments);
   for (const palvex::ConsoleMessage& message : decision.messages) {
     palvex::platform::WriteBytes(message.stream, palvex::platform::EncodeBytes(message.text));

@@ -86,10 +86,11 @@ int RunOne(const FitRequest& request) {
     platform::WriteBytes(Stream::kErr, platform::EncodeBytes(file.report));
   }
   if (file.written && settings.show) {
-    // Standard output may already carry the result or the preview; the picture then goes
-    // with the report.
+    // Standard output may already carry the result, the preview or the report for programs;
+    // the picture then goes with the report.
     const bool stdout_taken = IsStandardStream(job.output_path) ||
-                              (job.preview_path && IsStandardStream(*job.preview_path));
+                              (job.preview_path && IsStandardStream(*job.preview_path)) ||
+                              (settings.json_path && IsStandardStream(*settings.json_path));
     platform::WriteBytes(stdout_taken ? Stream::kErr : Stream::kOut, TerminalView(file.shown));
   }
   const Expected<void> json_written = WriteJsonReport(settings, {file});
@@ -171,9 +172,8 @@ int RunMany(const FitRequest& request) {
   return all_written && json_written ? kSuccess : kFailure;
 }
 
-}  // namespace
-
-int RunFit(const std::vector<std::wstring>& arguments) {
+// The command, printing as it goes; RunFit holds its status to what was printed.
+int FitAsAsked(const std::vector<std::wstring>& arguments) {
   const FitArgumentDecision decision = ParseFitArguments(arguments);
   const FitRequest* const asked = TellDecision(decision);
   if (asked == nullptr) return decision.exit_status;
@@ -183,6 +183,12 @@ int RunFit(const std::vector<std::wstring>& arguments) {
   const bool one_file = request.input_paths.size() == 1 &&
                         (IsStandardStream(first) || !platform::IsFolder(first.c_str()));
   return one_file ? RunOne(request) : RunMany(request);
+}
+
+}  // namespace
+
+int RunFit(const std::vector<std::wstring>& arguments) {
+  return StatusAfterPrinting(FitAsAsked(arguments));
 }
 
 }  // namespace palvex

@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cwchar>
 #include <string>
@@ -14,6 +15,8 @@ namespace {
 
 std::FILE* out_stream = nullptr;
 std::FILE* err_stream = nullptr;
+std::atomic<bool> lost_out{false};
+std::atomic<bool> lost_err{false};
 
 }  // namespace
 
@@ -38,6 +41,15 @@ void Print(Stream stream, const wchar_t* format, ...) {
     if (buffer.size() >= (std::size_t{1} << 24)) return;
     buffer.resize(std::max(buffer.size() * 4, static_cast<std::size_t>(length) + 1));
   }
+}
+
+void NoteLostWrite(Stream stream) { (stream == Stream::kOut ? lost_out : lost_err) = true; }
+
+bool AllWritten(Stream stream) {
+  std::FILE* file = ConsoleStream(stream);
+  // The stream's error mark stays once a write failed, so one look at the end sees them all.
+  const bool flushed = std::fflush(file) == 0;
+  return flushed && std::ferror(file) == 0 && !(stream == Stream::kOut ? lost_out : lost_err);
 }
 
 void SetConsoleStreams(std::FILE* out, std::FILE* err) {

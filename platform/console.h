@@ -15,6 +15,11 @@ void Print(Stream stream, const wchar_t* format, ...);
 // Writes bytes that are already encoded, for large reports built in a buffer.
 void WriteBytes(Stream stream, std::string_view bytes);
 
+// Whether everything written to `stream` so far went out, pushed out now: false once any
+// write to it failed (a full disk, a closed stream), so that a run whose printing was lost
+// does not end as if it had been read.
+bool AllWritten(Stream stream);
+
 // Redirects the writer, for tests and fuzzing; null restores stdout or stderr.
 void SetConsoleStreams(std::FILE* out, std::FILE* err);
 

@@ -10,4 +10,8 @@ namespace palvex::platform {
 // what SetConsoleStreams put in their place.
 std::FILE* ConsoleStream(Stream stream);
 
+// Records that text for `stream` was lost where no C stream sees it (a Windows console), for
+// AllWritten.
+void NoteLostWrite(Stream stream);
+
 }  // namespace palvex::platform

@@ -9,4 +9,10 @@ namespace palvex::platform {
 std::FILE* BinaryStandardInput();
 std::FILE* BinaryStandardOutput();
 
+// Keeps the number of a standard stream that the program was started without (`>&-`) from
+// going to the first file the program opens, where whatever is printed to that stream would
+// land: the null device takes it, opened the wrong way round, so that every use of the stream
+// still fails, and is seen to fail, as on the closed stream.
+void HoldClosedStandardStreams();
+
 }  // namespace palvex::platform

@@ -18,4 +18,8 @@ std::FILE* BinaryStandardOutput() {
   return stdout;
 }
 
+// The C runtime keeps the three standard descriptors for the standard streams even when the
+// process starts without them, so no file the program opens takes their numbers.
+void HoldClosedStandardStreams() {}
+
 }  // namespace palvex::platform

@@ -25,7 +25,8 @@ HANDLE ConsoleOf(std::FILE* file) {
   return handle;
 }
 
-void WriteConsoleText(HANDLE console, std::string_view bytes) {
+// Whether the whole text reached the console.
+bool WriteConsoleText(HANDLE console, std::string_view bytes) {
   const std::wstring text = DecodeBytes(bytes);
   // Large reports go in pieces: a console takes a limited amount in one call.
   constexpr std::size_t kPiece = 8192;
@@ -38,10 +39,11 @@ void WriteConsoleText(HANDLE console, std::string_view bytes) {
     DWORD written = 0;
     if (!WriteConsoleW(console, text.data() + at, static_cast<DWORD>(length), &written, nullptr) ||
         written == 0) {
-      return;
+      return false;
     }
     at += written;
   }
+  return true;
 }
 
 }  // namespace
@@ -57,7 +59,7 @@ void WriteBytes(Stream stream, std::string_view bytes) {
     return;
   }
   std::fflush(target);  // what went through the runtime before, libpng's lines, comes first
-  WriteConsoleText(console, bytes);
+  if (!WriteConsoleText(console, bytes)) NoteLostWrite(stream);
 }
 
 }  // namespace palvex::platform

@@ -723,6 +723,15 @@ TEST(FitCommand, StandardInputAndOutput) {
   EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '\n'), 2) << shown.out;
   EXPECT_TRUE(shown.out.ends_with("\x1b[0m\n")) << shown.out;
   EXPECT_TRUE(shown.out.starts_with("\x1b[38;2;")) << shown.out;
+
+  // The report for programs on standard output keeps it to itself too.
+  const ProcessResult reported = RunPalvex(
+      {"fit", "-q", "--size", "3x3", "--show", "--json", "-", "-o", "x.txt", input}, dir);
+  ASSERT_EQ(reported.exit_status, 0) << reported.err;
+  EXPECT_TRUE(reported.out.starts_with("{\n")) << reported.out;
+  EXPECT_TRUE(reported.out.ends_with("}\n")) << reported.out;
+  EXPECT_EQ(reported.out.find('\x1b'), std::string::npos) << reported.out;
+  EXPECT_TRUE(reported.err.starts_with("\x1b[38;2;")) << reported.err;
 }
 
 TEST(FitCommand, PreviewShowsInputAndResultEnlarged) {

@@ -539,6 +539,70 @@ TEST(InterruptedRuns, ABrokenPipeLeavesNoTemporaries) {
   EXPECT_EQ(ReadFile(work.File("kept.hex")), "old");
 }
 
+// ---- Standard output and standard error count as outputs ---------------------------------
+
+// What fit prints is an output like any file: a run whose help, version, picture or report
+// could not be written (a full disk, a closed stream) fails with the one line that an
+// output "-" that cannot be written gives, and status 1.
+TEST(PrintedOutputs, TextThatCannotBeWrittenFailsTheRun) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  WriteInput(work);
+  struct Case {
+    std::vector<std::string> arguments;
+    StreamEnd out;
+  };
+  const std::vector<std::string> show = {"fit", "-q", "--show", "-o", "x.hex", "in.png"};
+  const std::vector<Case> cases = {
+      {{"fit", "--help"}, StreamEnd::kFull},
+      {{"fit", "--help"}, StreamEnd::kClosed},
+      {{"fit", "--version"}, StreamEnd::kFull},
+      {show, StreamEnd::kFull},
+      {show, StreamEnd::kClosed},
+      // What was already so: the result and the report for programs on standard output.
+      {{"fit", "-q", "-o", "-", "in.png"}, StreamEnd::kFull},
+      {{"fit", "-q", "--json", "-", "-o", "x.hex", "in.png"}, StreamEnd::kClosed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments) +
+                 (c.out == StreamEnd::kFull ? " > /dev/full" : " >&-"));
+    const ProcessResult result = RunPalvexInto(c.arguments, dir, c.out, StreamEnd::kCaptured);
+    EXPECT_EQ(result.err, "Error... Failed to write standard output\n");
+    EXPECT_EQ(result.exit_status, 1);
+  }
+}
+
+// A set's summary goes to standard error: lost there, the run fails all the same (nothing
+// else can tell it), and -q, which prints nothing for a set that succeeds, loses nothing. A
+// standard error closed at the start is no file's place: no output receives the summary that
+// a file opened in its place would.
+TEST(PrintedOutputs, ASummaryThatCannotBeWrittenFailsTheSet) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  fs::create_directories(FsPath(work.File("icons")));
+  constexpr int kIcons = 64;  // enough for outputs to be open while lines are printed
+  for (int i = 0; i < kIcons; ++i) {
+    WritePngFixture(work.File("icons/" + std::to_string(i) + ".png"), ExamplePng());
+  }
+  WriteInput(work);
+  const std::string expected = ExpectedHex(work);
+  const std::vector<std::string> set = {"fit", "-j", "2", "--format", "hex", "-o", "out", "icons"};
+  for (const StreamEnd err : {StreamEnd::kFull, StreamEnd::kClosed}) {
+    SCOPED_TRACE(err == StreamEnd::kFull ? "2> /dev/full" : "2>&-");
+    fs::remove_all(FsPath(work.File("out")));
+    EXPECT_EQ(RunPalvexInto(set, dir, StreamEnd::kCaptured, err).exit_status, 1);
+    int outputs = 0;
+    for (const auto& entry : fs::directory_iterator(FsPath(work.File("out")))) {
+      ++outputs;
+      EXPECT_EQ(ReadFile(entry.path().string()), expected) << entry.path();
+    }
+    EXPECT_EQ(outputs, kIcons);
+  }
+  std::vector<std::string> quiet = set;
+  quiet.insert(quiet.begin() + 1, "-q");
+  EXPECT_EQ(RunPalvexInto(quiet, dir, StreamEnd::kCaptured, StreamEnd::kFull).exit_status, 0);
+}
+
 #endif  // _WIN32
 
 }  // namespace

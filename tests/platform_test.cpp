@@ -5,6 +5,15 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+#include "platform/standard_streams.h"
 #include "platform/temporary_table.h"
 #include "platform/wide_text.h"
 
@@ -93,6 +102,33 @@ TEST(TemporaryTable, ThreadsRegisteringAtOnceNeverShareASlot) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
 }
+
+#ifndef _WIN32
+// A standard stream closed at the start keeps its number: the next file opened does not take
+// it, and writing to the stream fails as on the closed stream, while open streams are left as
+// they are. Run in a child, whose descriptors may be closed.
+TEST(StandardStreams, AClosedOneKeepsItsNumberAndStillFails) {
+  for (const int closed : {STDOUT_FILENO, STDERR_FILENO}) {
+    SCOPED_TRACE(closed);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(closed);
+      HoldClosedStandardStreams();
+      const int opened = open("/dev/null", O_WRONLY);
+      if (opened < 0 || opened <= STDERR_FILENO) _exit(2);  // a file took a stream's number
+      if (write(closed, "x", 1) != -1 || errno != EBADF) _exit(3);  // writing should fail
+      const int other = closed == STDOUT_FILENO ? STDERR_FILENO : STDOUT_FILENO;
+      if (fcntl(other, F_GETFL) == -1) _exit(4);  // an open stream should stay as it was
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace palvex::platform

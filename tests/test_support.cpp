@@ -398,8 +398,26 @@ ProcessResult RunPalvex(const std::vector<std::string>& arguments, const std::st
 
 #else
 
-ProcessResult RunPalvex(const std::vector<std::string>& arguments, const std::string& directory,
-                        const std::string& program_name, const std::string& stdin_path) {
+namespace {
+
+// Gives the child `descriptor` as `end` says: the file at `captured_path`, /dev/full or none.
+void SetUpStream(posix_spawn_file_actions_t& actions, int descriptor, StreamEnd end,
+                 const std::string& captured_path) {
+  switch (end) {
+    case StreamEnd::kCaptured:
+      posix_spawn_file_actions_addopen(&actions, descriptor, captured_path.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      break;
+    case StreamEnd::kFull:
+      posix_spawn_file_actions_addopen(&actions, descriptor, "/dev/full", O_WRONLY, 0);
+      break;
+    case StreamEnd::kClosed: posix_spawn_file_actions_addclose(&actions, descriptor); break;
+  }
+}
+
+ProcessResult Spawn(const std::vector<std::string>& arguments, const std::string& directory,
+                    const std::string& program_name, const std::string& stdin_path,
+                    StreamEnd out, StreamEnd err) {
   TempDir capture;
   const std::string out_path = capture.File("stdout");
   const std::string err_path = capture.File("stderr");
@@ -407,10 +425,8 @@ ProcessResult RunPalvex(const std::vector<std::string>& arguments, const std::st
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, stdin_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
+  SetUpStream(actions, 1, out, out_path);
+  SetUpStream(actions, 2, err, err_path);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
 
   std::vector<std::string> entries;
@@ -430,9 +446,22 @@ ProcessResult RunPalvex(const std::vector<std::string>& arguments, const std::st
     result.peak_memory_kb = usage.ru_maxrss;
   }
   posix_spawn_file_actions_destroy(&actions);
-  result.out = result.raw_out = ReadAndRemove(out_path);
-  result.err = result.raw_err = ReadAndRemove(err_path);
+  if (out == StreamEnd::kCaptured) result.out = result.raw_out = ReadAndRemove(out_path);
+  if (err == StreamEnd::kCaptured) result.err = result.raw_err = ReadAndRemove(err_path);
   return result;
+}
+
+}  // namespace
+
+ProcessResult RunPalvex(const std::vector<std::string>& arguments, const std::string& directory,
+                        const std::string& program_name, const std::string& stdin_path) {
+  return Spawn(arguments, directory, program_name, stdin_path, StreamEnd::kCaptured,
+               StreamEnd::kCaptured);
+}
+
+ProcessResult RunPalvexInto(const std::vector<std::string>& arguments,
+                            const std::string& directory, StreamEnd out, StreamEnd err) {
+  return Spawn(arguments, directory, "", "/dev/null", out, err);
 }
 
 #endif

@@ -123,6 +123,17 @@ ProcessResult RunPalvex(const std::vector<std::string>& arguments, const std::st
                         const std::string& program_name = "",
                         const std::string& stdin_path = "/dev/null");
 
+#ifndef _WIN32
+// What RunPalvexInto gives the process as its standard output or error: a file read back
+// afterwards, the device that is always full, or nothing (the stream closed, as by `>&-`).
+enum class StreamEnd { kCaptured, kFull, kClosed };
+
+// RunPalvex with standard output and standard error where `out` and `err` say; what was not
+// captured reads as empty.
+ProcessResult RunPalvexInto(const std::vector<std::string>& arguments,
+                            const std::string& directory, StreamEnd out, StreamEnd err);
+#endif
+
 // An RGBA picture of gradients under noise, alpha from 0 to 255 with runs of each end.
 RgbaImage NoisyRgba(std::int32_t width, std::int32_t height, std::uint32_t seed);
 

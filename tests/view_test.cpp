@@ -508,6 +508,44 @@ TEST(ViewCommand, EnlargedPngToStandardOutputOrNowhere) {
   EXPECT_EQ(ReadFile(dir.File("kept.png")), "old");
 }
 
+// What view prints is an output like any file: lost on a full disk or a closed stream, it
+// fails the run with the line an output "-" that cannot be written gives, and status 1.
+TEST(ViewCommand, TextThatCannotBeWrittenFailsTheRun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a full device and a closed standard stream are POSIX's";
+#else
+  const TempDir dir;
+  WriteFile(dir.File("icon.cmd"), FixtureText(TextFormat::kCommandFile));
+  struct Case {
+    std::vector<std::string> arguments;
+    StreamEnd out;
+    StreamEnd err;
+    std::string lost;  // the line on standard error, when it can be read
+  };
+  const std::string lost_out = "Error... Failed to write standard output\n";
+  const std::vector<Case> cases = {
+      {{"view", "icon.cmd"}, StreamEnd::kFull, StreamEnd::kCaptured, lost_out},
+      {{"view", "icon.cmd"}, StreamEnd::kClosed, StreamEnd::kCaptured, lost_out},
+      {{"view", "--help"}, StreamEnd::kFull, StreamEnd::kCaptured, lost_out},
+      {{"view", "--help"}, StreamEnd::kClosed, StreamEnd::kCaptured, lost_out},
+      {{"view", "-o", "big.png", "icon.cmd"}, StreamEnd::kFull, StreamEnd::kCaptured, lost_out},
+      // What was already so: the PNG itself on standard output.
+      {{"view", "-o", "-", "icon.cmd"}, StreamEnd::kFull, StreamEnd::kCaptured, lost_out},
+      // The description beside it, on standard error.
+      {{"view", "-o", "-", "icon.cmd"}, StreamEnd::kCaptured, StreamEnd::kFull, ""},
+      {{"view", "-o", "-", "icon.cmd"}, StreamEnd::kCaptured, StreamEnd::kClosed, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments) + " out " +
+                 std::to_string(static_cast<int>(c.out)) + " err " +
+                 std::to_string(static_cast<int>(c.err)));
+    const ProcessResult result = RunPalvexInto(c.arguments, dir.path().string(), c.out, c.err);
+    EXPECT_EQ(result.err, c.lost);
+    EXPECT_EQ(result.exit_status, 1);
+  }
+#endif
+}
+
 // ---- Options -----------------------------------------------------------------------------
 
 TEST(ViewCommand, OptionsAreReadGnuStyleAndRefusedInOneLine) {

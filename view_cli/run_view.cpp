@@ -38,9 +38,8 @@ Expected<void> ScaleAllowed(const IndexedImage& image, std::int32_t scale) {
                  " image: at most " + std::to_string(kLargestEnlargedSide) + " a side");
 }
 
-}  // namespace
-
-int RunView(const std::vector<std::wstring>& arguments) {
+// The command, printing as it goes; RunView holds its status to what was printed.
+int ViewAsAsked(const std::vector<std::wstring>& arguments) {
   const ViewArgumentDecision decision = ParseViewArguments(arguments);
   const ViewRequest* const asked = TellDecision(decision);
   if (asked == nullptr) return decision.exit_status;
@@ -82,6 +81,12 @@ int RunView(const std::vector<std::wstring>& arguments) {
   // Standard output may carry the PNG itself; the description then goes beside it.
   platform::WriteBytes(IsStandardStream(output_path) ? Stream::kErr : Stream::kOut, description);
   return kSuccess;
+}
+
+}  // namespace
+
+int RunView(const std::vector<std::wstring>& arguments) {
+  return StatusAfterPrinting(ViewAsAsked(arguments));
 }
 
 }  // namespace palvex
