@@ -508,10 +508,11 @@ async function drawIm0() {
   $('im0-status').textContent = answer.warnings + answer.report;
   // palvex view's description states the size beside what a command carries; more is said
   // plainly, the picture still shown.
-  const size = /^Image: .*?(\d+) bytes \(a command carries (\d+)\)/m.exec(answer.report);
-  const over = size && Number(size[1]) > Number(size[2]);
+  const size = /^Image: .*?(\d+) bytes(?: \(a command carries (\d+)\)|, more than the (\d+) a command carries)/m.exec(answer.report);
+  const carried = size ? Number(size[2] || size[3]) : COMMAND_BYTES;
+  const over = size && Number(size[1]) > carried;
   $('im0-over').textContent = over
-    ? `This data is ${size[1]} bytes: more than the ${size[2]} bytes one command carries, so it does not go to the device in one command.`
+    ? `This data is ${size[1]} bytes: more than the ${carried} bytes one command carries, so it does not go to the device in one command.`
     : '';
   $('im0-over').hidden = !over;
   setState('done');

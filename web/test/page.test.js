@@ -666,8 +666,11 @@ describe('the page', () => {
       await measured.goto(`${server.origin}/`);
       await measured.waitForLoadState('networkidle');
       await measured.evaluate(() => { window.palvexLongTasks.length = 0; });
+      // Given as a file on disk, which the browser opens itself, as it opens a file a person
+      // chooses (a buffer would be built into a file on the page's own thread).
+      fs.writeFileSync(path.join(scratch, 'photo.jpg'), photo);
       const started = Date.now();
-      await measured.setInputFiles('#file', { name: 'photo.jpg', mimeType: 'image/jpeg', buffer: photo });
+      await measured.setInputFiles('#file', path.join(scratch, 'photo.jpg'));
       await measured.waitForFunction(() => ['done', 'error'].includes(document.body.dataset.state) && window.palvexTimings.received,
         null, { timeout: 60000 });
       const seconds = (Date.now() - started) / 1000;
