@@ -14,7 +14,7 @@ importScripts('web-engine.js', 'engine-api.js');
 const MAX_PIXELS = 2 ** 28;  // the engine's bound (image/image_limits.h)
 // The page's own bound for images the browser decodes: the browser holds the whole image as
 // RGBA while it scales it down (4 bytes a pixel), so larger ones are refused from their header.
-const MAX_DECODED_PIXELS = 100e6;
+const MAX_DECODED_PIXELS = 80e6;
 const WORKING_SIDE = 1024;  // the engine's working size (image/working_image.h)
 
 let engine = null;

@@ -689,7 +689,7 @@ describe('the page', () => {
       await measured.waitForFunction(() => ['done', 'error'].includes(document.body.dataset.state), null, { timeout: 10000 });
       assert.ok(Date.now() - hugeStarted < 10000);
       assert.equal(await measured.evaluate(() => document.body.dataset.state), 'error');
-      assert.equal(await measured.locator('#error').textContent(), 'huge.jpg is 16000 x 16000 pixels (256 megapixels): this page decodes JPEG images of up to 100 megapixels. Reduce it first, or save it as PNG, which palvex reads row by row at any size.');
+      assert.equal(await measured.locator('#error').textContent(), 'huge.jpg is 16000 x 16000 pixels (256 megapixels): this page decodes JPEG images of up to 80 megapixels. Reduce it first, or save it as PNG, which palvex reads row by row at any size.');
       assert.ok(peakRendererBytes(before) < 400 * 2 ** 20);
     } finally {
       await own.close();
