@@ -727,7 +727,8 @@ describe('the page', () => {
     await checked.fill('#size', '16 x 16');  // a field marked and its message shown
     await checked.waitForFunction(() => document.body.dataset.state === 'error');
     await checked.evaluate(axe);  // evaluated, not a script tag: the page's policy allows none
-    const violations = () => checked.evaluate(async () => (await window.axe.run(document)).violations
+    // target-size (WCAG 2.2's 24 pixels) is off unless asked for.
+    const violations = () => checked.evaluate(async () => (await window.axe.run(document, { rules: { 'target-size': { enabled: true } } })).violations
       .map((violation) => `${violation.id}: ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`));
     assert.deepEqual(await violations(), []);
     await checked.click('#show-im0');
@@ -735,6 +736,27 @@ describe('the page', () => {
     await checked.waitForFunction(() => document.body.dataset.state === 'done');
     assert.deepEqual(await violations(), []);
     await checked.close();
+  });
+
+  it('reads typed IM0 text once typing pauses', async () => {
+    const typing = await context.newPage();
+    // Every request the page posts to a worker is counted by its kind.
+    await typing.addInitScript(() => {
+      window.palvexPosted = [];
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (message, ...rest) {
+        window.palvexPosted.push(message.kind);
+        return post.call(this, message, ...rest);
+      };
+    });
+    await typing.goto(`${server.origin}/`);
+    await typing.click('#show-im0');
+    const hex = fs.readFileSync(path.join(examples, 'heart_rgb.hex'), 'latin1').trim();
+    await typing.locator('#im0-text').pressSequentially(hex, { delay: 30 });
+    await typing.waitForFunction(() => document.body.dataset.state === 'done');
+    await typing.waitForTimeout(500);
+    assert.deepEqual(await typing.evaluate(() => window.palvexPosted.filter((kind) => kind === 'im0')), ['im0']);
+    await typing.close();
   });
 
   it('asks nothing of any other origin', () => {
