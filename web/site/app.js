@@ -195,6 +195,12 @@ function markFields(problems) {
   for (const name of FIELDS) markField(name, problems[name] || '');
 }
 
+// The status line names the field and its message too: on a phone the field is further down.
+function optionStatus(name, field, problem) {
+  const label = $(field).labels[0].textContent.replace(/ \(.*$/, '');
+  return `No result for ${name}: ${label}: ${problem}`;
+}
+
 // --- the fit ---------------------------------------------------------------------------------
 
 // The figures of the report's "Result:" line.
@@ -252,11 +258,12 @@ async function fit() {
   const problems = {};
   for (const name of FIELDS) problems[name] = fieldProblem(name, options[name]);
   markFields(problems);
-  if (FIELDS.some((name) => problems[name])) {
+  const wrong = FIELDS.find((name) => problems[name]);
+  if (wrong) {
     fitWorker.cancel();  // a fit of the old options is of no use
     clearResult();
     showError($('error'), '');
-    $('status').textContent = `No result for ${current.name}: an option needs changing.`;
+    $('status').textContent = optionStatus(current.name, wrong, problems[wrong]);
     setState('error');
     return;
   }
@@ -274,7 +281,7 @@ async function fit() {
     if (fieldProblemFound) {
       markFields({ [fieldProblemFound[0]]: fieldProblemFound[1] });
       showError($('error'), '');
-      $('status').textContent = `No result for ${current.name}: an option needs changing.`;
+      $('status').textContent = optionStatus(current.name, ...fieldProblemFound);
     } else {
       showError($('error'), answer.pageError || answer.error);
       $('status').textContent = `No result for ${current.name}.`;
@@ -522,6 +529,7 @@ async function drawIm0() {
 let im0Timer = 0;
 function im0Changed() {
   im0File = null;
+  $('im0-file-name').textContent = 'or type or paste the text above';
   clearTimeout(im0Timer);
   im0Timer = setTimeout(drawIm0, 300);
 }
@@ -632,6 +640,7 @@ document.addEventListener('DOMContentLoaded', () => {
   $('im0-file').addEventListener('change', () => {
     const file = $('im0-file').files[0];
     $('im0-file').value = '';  // so that choosing the same file again reads it again
+    if (file) $('im0-file-name').textContent = file.name;
     if (file) takeIm0File(file);
   });
 

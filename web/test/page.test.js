@@ -236,6 +236,9 @@ describe('the page', () => {
       assert.equal(await page.getAttribute(`#${field}`, 'aria-describedby'), `${field}-problem`);
       assert.equal(await page.isHidden('#error'), true, value);
       assert.equal(await text('#output'), '', value);
+      // The status line up top says it too, with the field's name.
+      assert.match(await text('#status'), new RegExp(`^No result for smiley_rgba\\.png: ${field[0].toUpperCase()}${field.slice(1)}: `), value);
+      assert.ok((await text('#status')).endsWith(message), value);
     }
     // "10X10" is what the command line takes too.
     assert.equal(await settle(() => setOptions({ size: '10X10' })), 'done');
@@ -450,6 +453,7 @@ describe('the page', () => {
       }
       const state = await settle(() => page.setInputFiles('#im0-file', { name, mimeType: 'text/plain', buffer }));
       assert.equal(state, expected.ok ? 'done' : 'error', name);
+      assert.equal(await text('#im0-file-name'), name);
       const got = await shownIm0();
       assert.equal(got.error, expected.error, name);
       if (expected.ok) {
