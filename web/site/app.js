@@ -410,8 +410,21 @@ async function takeFile(file) {
   $('file-name').textContent = name;
   $('status').textContent = `Reading ${name}…`;
   const base = name.replace(/\.[^.]*$/, '') || 'image';
-  const start = new Uint8Array(await file.slice(0, 512).arrayBuffer());
+  let start;
+  try {
+    start = new Uint8Array(await file.slice(0, 512).arrayBuffer());
+  } catch {
+    start = null;  // moved or removed since it was chosen
+  }
   if (ticket !== fileTicket) return;
+  if (!start) {
+    fitWorker.cancel();
+    input = null;
+    showError($('error'), `${name} cannot be read: it may have been moved or removed since it was chosen.`);
+    $('status').textContent = `No result for ${name}.`;
+    setState('error');
+    return;
+  }
   input = null;
   ++fitTicket;  // an answer for the file before is no longer wanted
   const view = $('input-view');
