@@ -106,27 +106,33 @@ source_versions() {
 # the apt configuration in apt/ and the sources in src/), taking the newest version (by Debian's
 # ordering) whose files download; dpkg-source applies Debian's patches. Sets source_dir and
 # source_version. With $3 "newest", only the newest version is taken: when its files do not
-# download, it stops (fail) rather than build with an older one.
+# download, it stops (fail) rather than build with an older one, unless the caller set
+# PALVEX_ALLOW_OLDER_SOURCES=1 (an archive mirror that serves binaries but not the current
+# security sources): then the newest that downloads is taken and source_current names the
+# newer one that did not, for the build to record. source_current is empty otherwise.
 fetch_source() {
   local package=$1 build=$2 which=${3:-} sorted=() version
   configure_private_apt "$build/apt"
   export APT_CONFIG=$build/apt/apt.conf
   mapfile -t sorted < <(source_versions "$package")
   [ ${#sorted[@]} -gt 0 ] || fail "apt knows no source of $package"
-  [ "$which" = newest ] && sorted=("${sorted[0]}")
+  source_current=
+  local newest=${sorted[0]} allow_older=${PALVEX_ALLOW_OLDER_SOURCES:-}
+  [ "$which" = newest ] && [ "$allow_older" != 1 ] && sorted=("$newest")
   for version in "${sorted[@]}"; do
     local target=$build/src/${package}_${version//:/_}
     rm -rf "$target"
     mkdir -p "$target"
     if (cd "$target" && apt-get source -q "$package=$version" >apt-get-source.log 2>&1); then
       source_version=$version
+      [ "$which" = newest ] && [ "$version" != "$newest" ] && source_current=$newest
       source_dir=$(find "$target" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n 1)
       unset APT_CONFIG
       return 0
     fi
     rm -rf "$target"
-    [ "$which" = newest ] &&
-      fail "the current Debian source of $package ($version) does not download; stopping rather than build with an older version"
+    [ "$which" = newest ] && [ "$allow_older" != 1 ] &&
+      fail "the current Debian source of $package ($version) does not download; stopping rather than build with an older version (PALVEX_ALLOW_OLDER_SOURCES=1 builds with the newest that downloads and says so in the site)"
     echo "$package $version: its files do not download; trying an older version"
   done
   unset APT_CONFIG
