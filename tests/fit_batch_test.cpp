@@ -455,13 +455,19 @@ const std::string kHint = "Use palvex fit --help for detailed information\n";
 TEST(FitSameFile, EverySpellingOfOneFileIsRefusedBeforeAnyInputIsRead) {
   TempDir work;
   const std::string dir = work.path().string();
-  std::filesystem::create_directories(FsPath(work.File("ex")));
-  std::filesystem::create_directory_symlink(".", FsPath(work.File("here")));
-  WritePngFixture(work.File("a.png"), DrawIcon(1, 8, false));
-  WritePngFixture(work.File("b.png"), DrawIcon(2, 8, false));
-  WritePngFixture(work.File("a.preview.png"), DrawIcon(3, 8, false));
-  WritePngFixture(work.File("ex/a.png"), DrawIcon(4, 8, false));
-  WritePngFixture(work.File("ex/a.preview.png"), DrawIcon(5, 8, false));
+  // Afresh for each case, so that no case meets what another left.
+  const auto lay_out = [&work, &dir] {
+    for (const auto& entry : std::filesystem::directory_iterator(FsPath(dir))) {
+      std::filesystem::remove_all(entry.path());
+    }
+    std::filesystem::create_directories(FsPath(work.File("ex")));
+    std::filesystem::create_directory_symlink(".", FsPath(work.File("here")));
+    WritePngFixture(work.File("a.png"), DrawIcon(1, 8, false));
+    WritePngFixture(work.File("b.png"), DrawIcon(2, 8, false));
+    WritePngFixture(work.File("a.preview.png"), DrawIcon(3, 8, false));
+    WritePngFixture(work.File("ex/a.png"), DrawIcon(4, 8, false));
+    WritePngFixture(work.File("ex/a.preview.png"), DrawIcon(5, 8, false));
+  };
   struct Case {
     std::vector<std::string> arguments;
     std::string err;
@@ -509,6 +515,7 @@ TEST(FitSameFile, EverySpellingOfOneFileIsRefusedBeforeAnyInputIsRead) {
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(spelling.name + ": " + testing::PrintToString(c.arguments));
+      lay_out();
       const std::map<std::string, std::string> before = FilesBelow(dir);
       const std::vector<std::string> arguments =
           c.arguments.front() == "view" ? c.arguments : Fit(c.arguments);
@@ -528,10 +535,14 @@ TEST(FitSameFile, EverySpellingOfOneFileIsRefusedBeforeAnyInputIsRead) {
 TEST(FitSameFile, AnInputOrAnOutputIsNeverWrittenOver) {
   TempDir work;
   const std::string dir = work.path().string();
-  WritePngFixture(work.File("icon.png"), DrawIcon(1, 8, false));
-  WritePngFixture(work.File("a.png"), DrawIcon(2, 8, false));
-  WritePngFixture(work.File("b.png"), DrawIcon(3, 8, false));
-  WritePngFixture(work.File("a.preview.png"), DrawIcon(4, 8, false));
+  // Afresh for each case, so that no case meets what another left.
+  const auto lay_out = [&work] {
+    std::filesystem::remove_all(FsPath(work.File("out")));
+    WritePngFixture(work.File("icon.png"), DrawIcon(1, 8, false));
+    WritePngFixture(work.File("a.png"), DrawIcon(2, 8, false));
+    WritePngFixture(work.File("b.png"), DrawIcon(3, 8, false));
+    WritePngFixture(work.File("a.preview.png"), DrawIcon(4, 8, false));
+  };
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--json", "icon.png", "icon.png"},
        "Error... --json icon.png would replace the input icon.png\n" + kHint},
@@ -548,6 +559,7 @@ TEST(FitSameFile, AnInputOrAnOutputIsNeverWrittenOver) {
   };
   for (const auto& [arguments, err] : cases) {
     SCOPED_TRACE(testing::PrintToString(arguments));
+    lay_out();
     const std::map<std::string, std::string> before = FilesBelow(dir);
     const ProcessResult result = RunPalvex(Fit(arguments), dir);
     EXPECT_EQ(result.exit_status, 1);
