@@ -427,15 +427,24 @@ TEST(FitBatch, OutputsThatWouldCollideAreRefusedBeforeWriting) {
 struct Spelling {
   std::string name;
   std::string (*spell)(const std::string& dir, const std::string& folder);
+  bool through_link = false;
 };
 const Spelling kSpellings[] = {
     {"plain", [](const std::string&, const std::string& f) { return f; }},
     {"dot", [](const std::string&, const std::string& f) { return "./" + f; }},
     {"doubled separator", [](const std::string&, const std::string& f) { return f + "/"; }},
     {"up and back", [](const std::string&, const std::string& f) { return f + "/../" + f; }},
-    {"through a link", [](const std::string&, const std::string& f) { return "here/" + f; }},
+    {"through a link", [](const std::string&, const std::string& f) { return "here/" + f; }, true},
     {"absolute", [](const std::string& dir, const std::string& f) { return dir + "/" + f; }},
 };
+
+// Puts the link `here` to the work folder; false where the system lets no link be made (Windows
+// without the right to), and then the spelling through it is left out.
+bool LinkHere(const TempDir& work) {
+  std::error_code failed;
+  std::filesystem::create_directory_symlink(".", FsPath(work.File("here")), failed);
+  return !failed;
+}
 
 // A name in a spelt folder, as the command line gives it and as a set's paths join it.
 std::string In(const std::string& folder, const std::string& name) {
@@ -456,12 +465,13 @@ TEST(FitSameFile, EverySpellingOfOneFileIsRefusedBeforeAnyInputIsRead) {
   TempDir work;
   const std::string dir = work.path().string();
   // Afresh for each case, so that no case meets what another left.
-  const auto lay_out = [&work, &dir] {
+  bool linked = false;
+  const auto lay_out = [&work, &dir, &linked] {
     for (const auto& entry : std::filesystem::directory_iterator(FsPath(dir))) {
       std::filesystem::remove_all(entry.path());
     }
     std::filesystem::create_directories(FsPath(work.File("ex")));
-    std::filesystem::create_directory_symlink(".", FsPath(work.File("here")));
+    linked = LinkHere(work);
     WritePngFixture(work.File("a.png"), DrawIcon(1, 8, false));
     WritePngFixture(work.File("b.png"), DrawIcon(2, 8, false));
     WritePngFixture(work.File("a.preview.png"), DrawIcon(3, 8, false));
@@ -516,6 +526,7 @@ TEST(FitSameFile, EverySpellingOfOneFileIsRefusedBeforeAnyInputIsRead) {
     for (const Case& c : cases) {
       SCOPED_TRACE(spelling.name + ": " + testing::PrintToString(c.arguments));
       lay_out();
+      if (spelling.through_link && !linked) continue;
       const std::map<std::string, std::string> before = FilesBelow(dir);
       const std::vector<std::string> arguments =
           c.arguments.front() == "view" ? c.arguments : Fit(c.arguments);
@@ -574,9 +585,10 @@ TEST(FitSameFile, OneInputMayStillRefitAPngInPlace) {
   TempDir work;
   const std::string dir = work.path().string();
   std::filesystem::create_directories(FsPath(work.File("ex")));
-  std::filesystem::create_directory_symlink(".", FsPath(work.File("here")));
+  const bool linked = LinkHere(work);
   for (const Spelling& spelling : kSpellings) {
     SCOPED_TRACE(spelling.name);
+    if (spelling.through_link && !linked) continue;
     WritePngFixture(work.File("ex/a.png"), DrawIcon(6, 24, true));
     const std::string before = ReadFile(work.File("ex/a.png"));
     const std::string output = In(spelling.spell(dir, "ex"), "a.png");
