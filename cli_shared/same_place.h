@@ -1,12 +1,35 @@
 #pragma once
 
+#include <compare>
 #include <string>
+#include <vector>
+
+#include "platform/directory.h"
 
 namespace palvex {
 
-// Whether two output paths name one file however they are spelt ("a.txt", "./a.txt",
-// "sub/../a.txt", a link): the same existing file, or, where neither exists yet, the same name
-// in the same folder. "-" is only ever itself.
+// Where a path puts a file, however it is spelt ("a.txt", "./a.txt", "sub/../a.txt",
+// "out//a.txt", an absolute path, a link): the one rule by which outputs are kept apart and off
+// the inputs. A file that exists is its identity. A file yet to be made is its name in its
+// folder: the deepest folder on the way that exists, by identity (so a folder reached through
+// a link or under another spelling is itself), and below it the names still to be created
+// (a folder the run makes, such as a set's -o), with "." and ".." worked out by their letters.
+struct FilePlace {
+  platform::FileIdentity anchor;
+  std::vector<std::wstring> below;  // empty when the file exists
+  friend auto operator<=>(const FilePlace&, const FilePlace&) = default;
+};
+
+// The place of `path`, which is neither standard stream; a symbolic link that leads to nothing
+// yet stands for the file it would create. If not even the current folder can be looked at,
+// the path's own letters are its place.
+FilePlace PlaceOf(const std::wstring& path);
+
+// Whether two paths name one file by PlaceOf. "-" is only ever itself.
 bool SamePlace(const std::wstring& first, const std::wstring& second);
+
+// Whether the folder `inner` is `outer` or lies below it, by PlaceOf: a folder inside one the
+// run creates will be there too.
+bool PlaceIsWithin(const FilePlace& inner, const FilePlace& outer);
 
 }  // namespace palvex

@@ -1,7 +1,9 @@
 #include "fit_cli/batch_jobs.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "cli_shared/same_place.h"
 #include "cli_shared/standard_stream_path.h"
@@ -27,6 +29,15 @@ std::string Shown(const std::wstring& input) {
   return EncodeBytes(DisplayName(input, L"standard input"));
 }
 
+// A folder as messages name it: without the separator FolderOf leaves at its end, "." for
+// the current one.
+std::wstring FolderShown(std::wstring folder) {
+  if (folder.empty()) return L".";
+  const std::size_t root = std::max<std::size_t>(platform::RootLength(folder), 1);
+  while (folder.size() > root && platform::IsSeparator(folder.back())) folder.pop_back();
+  return folder;
+}
+
 }  // namespace
 
 std::vector<FitJob> PlanJobs(const FitRequest& request, const std::vector<BatchFile>& files) {
@@ -46,49 +57,97 @@ std::vector<FitJob> PlanJobs(const FitRequest& request, const std::vector<BatchF
 
 Expected<void> CheckJobs(const std::vector<FitJob>& jobs,
                          const std::optional<std::wstring>& json_path) {
-  // Every path written, and the input it comes from.
-  std::map<std::wstring, const std::wstring*> written;
+  // Every file written, by where it lands, with the path that names it and its input.
+  struct Written {
+    std::wstring path;
+    const std::wstring* input;
+  };
+  std::map<FilePlace, Written> written;
+  std::vector<std::pair<FilePlace, Written>> in_order;
   for (const FitJob& job : jobs) {
-    for (const std::optional<std::wstring>& path :
-         {std::optional<std::wstring>(job.output_path), job.preview_path}) {
+    for (const std::optional<std::wstring>& path : {std::optional<std::wstring>(job.output_path),
+                                                    std::optional<std::wstring>(job.preview_path)}) {
       if (!path) continue;
-      const auto [at, added] = written.emplace(*path, &job.input_path);
+      FilePlace place = PlaceOf(*path);
+      const auto [at, added] = written.emplace(place, Written{*path, &job.input_path});
       if (!added) {
-        return Problem(Shown(*at->second) + " and " + Shown(job.input_path) +
+        return Problem(Shown(*at->second.input) + " and " + Shown(job.input_path) +
                        " would both be written to " + EncodeBytes(*path));
       }
+      in_order.emplace_back(std::move(place), at->second);
     }
   }
-  if (json_path && !IsStandardStream(*json_path)) {
-    for (const auto& [path, input] : written) {
-      // By what the file is, since "./out/a.cmd" is out/a.cmd too.
-      if (SamePlace(*json_path, path)) {
-        return Problem("--json " + EncodeBytes(*json_path) + " is also where " + Shown(*input) +
-                       " is written");
-      }
+  const bool json_file = json_path && !IsStandardStream(*json_path);
+  const std::optional<FilePlace> json_place =
+      json_file ? std::optional<FilePlace>(PlaceOf(*json_path)) : std::nullopt;
+  if (json_place) {
+    if (const auto found = written.find(*json_place); found != written.end()) {
+      return Problem("--json " + EncodeBytes(*json_path) + " is also where " +
+                     Shown(*found->second.input) + " is written");
     }
   }
 
-  // The same file may go by other names ("./a.png", a link): compared by what it is.
-  std::map<platform::FileIdentity, const std::wstring*> inputs;
+  // Each input that exists, by what it is, so that no output lands on one.
+  std::map<FilePlace, const std::wstring*> inputs;
   for (const FitJob& job : jobs) {
     if (IsStandardStream(job.input_path)) continue;
-    if (const auto identity = platform::IdentityOf(job.input_path.c_str())) {
-      inputs.emplace(*identity, &job.input_path);
-    }
+    FilePlace place = PlaceOf(job.input_path);
+    if (place.below.empty()) inputs.emplace(std::move(place), &job.input_path);
   }
-  const auto keeps_inputs = [&inputs](const std::wstring& path) -> Expected<void> {
-    const auto identity = platform::IdentityOf(path.c_str());
-    if (!identity) return {};
-    const auto found = inputs.find(*identity);
+  const auto keeps_inputs = [&inputs](const FilePlace& place,
+                                      const std::wstring& path) -> Expected<void> {
+    const auto found = inputs.find(place);
     if (found == inputs.end()) return {};
     return Problem(EncodeBytes(path) + " would replace the input " + Shown(*found->second));
   };
-  for (const auto& [path, input] : written) {
-    if (Expected<void> kept = keeps_inputs(path); !kept) return kept;
+  for (const auto& [place, file] : in_order) {
+    if (Expected<void> kept = keeps_inputs(place, file.path); !kept) return kept;
   }
-  if (json_path && !IsStandardStream(*json_path)) return keeps_inputs(*json_path);
+  if (json_place) return keeps_inputs(*json_place, *json_path);
   return {};
+}
+
+Expected<void> CheckOutputFolders(const std::vector<FitJob>& jobs) {
+  std::set<std::wstring> checked;
+  for (const FitJob& job : jobs) {
+    for (const std::optional<std::wstring>& path : {std::optional<std::wstring>(job.output_path),
+                                                    std::optional<std::wstring>(job.preview_path)}) {
+      if (!path) continue;
+      // Each output is made beside the file it replaces (through a link, beside the file the
+      // link leads to), then renamed; a folder yet to be made is MakeFolders' to refuse.
+      const platform::Destination destination = platform::DestinationOf(path->c_str());
+      if (destination.kind == platform::PathKind::kOther) continue;
+      const std::wstring folder = FolderShown(platform::FolderOf(destination.final_path));
+      if (!checked.insert(folder).second || !platform::IsFolder(folder.c_str())) continue;
+      if (!platform::FolderAllowsCreating(folder.c_str())) {
+        return Problem("Folder " + EncodeBytes(folder) + " does not allow creating a file, so " +
+                       EncodeBytes(*path) + " cannot be written");
+      }
+    }
+  }
+  return {};
+}
+
+Expected<void> CheckJsonFolder(const std::optional<std::wstring>& json_path,
+                               const std::vector<std::wstring>& folders_made) {
+  if (!json_path || IsStandardStream(*json_path)) return {};
+  const platform::Destination destination = platform::DestinationOf(json_path->c_str());
+  // A device or a pipe is written into, needing no new file.
+  if (destination.kind == platform::PathKind::kOther) return {};
+  const std::wstring folder = platform::FolderOf(destination.final_path);
+  const std::wstring shown = FolderShown(folder);
+  if (folder.empty() || platform::IsFolder(folder.c_str())) {
+    if (platform::FolderAllowsCreating(shown.c_str())) return {};
+    return Problem("Folder " + EncodeBytes(shown) + " does not allow creating a file, so --json " +
+                   EncodeBytes(*json_path) + " cannot be written");
+  }
+  const FilePlace place = PlaceOf(folder);
+  for (const std::wstring& made : folders_made) {
+    // Making a folder makes the folders above it too.
+    if (PlaceIsWithin(PlaceOf(made), place)) return {};
+  }
+  return Problem("Folder " + EncodeBytes(shown) + " of --json " + EncodeBytes(*json_path) +
+                 " does not exist");
 }
 
 std::vector<std::wstring> JobFolders(const std::vector<FitJob>& jobs) {

@@ -1,5 +1,6 @@
 #include "fit_cli/batch_shared_palette.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -12,18 +13,34 @@
 namespace palvex {
 
 Expected<FitSettings> WithBatchSharedPalette(const FitSettings& settings,
-                                             const std::vector<FitJob>& jobs) {
+                                             const std::vector<FitJob>& jobs,
+                                             std::vector<FileOutcome>& unread) {
   std::vector<RgbImage> flattened;
+  std::vector<FileOutcome> failed;
   for (const FitJob& job : jobs) {
-    // The file's own fit reports what went wrong, libpng's lines too.
-    std::vector<std::string> ignored;
-    platform::ErrorCapture capture(ignored);
-    const Expected<PngSource> source =
-        ReadInput(settings, job.input_path, DisplayName(job.input_path, L"standard input"));
-    if (!source) continue;
-    flattened.push_back(FlattenedSource(*source, settings.background));
+    // The file's own fit reports what went wrong, libpng's lines too, unless no file can be
+    // read, and then these are its problems.
+    std::vector<std::string> libpng_lines;
+    std::optional<Expected<PngSource>> source;
+    {
+      platform::ErrorCapture capture(libpng_lines);
+      source.emplace(
+          ReadInput(settings, job.input_path, DisplayName(job.input_path, L"standard input")));
+    }
+    if (*source) {
+      flattened.push_back(FlattenedSource(**source, settings.background));
+      continue;
+    }
+    if (!flattened.empty()) continue;
+    FileOutcome& file = failed.emplace_back();
+    file.input_path = job.input_path;
+    file.output_path = job.output_path;
+    file.preview_path = job.preview_path;
+    for (std::string& line : libpng_lines) file.problems.push_back({std::move(line), true});
+    for (const std::string& line : source->problem().lines()) file.problems.push_back({line, false});
   }
   if (flattened.empty()) {
+    unread = std::move(failed);
     return Problem("No input could be read to choose the shared palette from");
   }
   // The engine's own form, a value or one line, becomes the front end's one.

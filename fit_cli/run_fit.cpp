@@ -18,6 +18,7 @@
 #include "fit_cli/batch_inputs.h"
 #include "fit_cli/batch_run.h"
 #include "fit_cli/batch_shared_palette.h"
+#include "fit_cli/batch_summary.h"
 #include "fit_cli/batch_jobs.h"
 #include "fit_cli/fit_one_file.h"
 #include "fit_request/fit_arguments.h"
@@ -49,7 +50,8 @@ Expected<void> WriteJsonReport(const FitSettings& settings,
 }
 
 // Refuses two of the outputs that are one file under two spellings ("a.txt" and "./a.txt"),
-// which the command line's own check, comparing the words, cannot see.
+// which the command line's own check, comparing the words, cannot see, and an output that
+// would replace the input; a PNG result may replace it, refitting a PNG in place.
 Expected<void> NoFileTwice(const FitJob& job, const FitSettings& settings) {
   struct Named {
     const char* option;
@@ -67,6 +69,14 @@ Expected<void> NoFileTwice(const FitJob& job, const FitSettings& settings) {
                      " " + platform::EncodeBytes(*outputs[j].path) + " are one file");
     }
   }
+  if (IsStandardStream(job.input_path)) return {};
+  for (const Named& named : outputs) {
+    if (!named.path || IsStandardStream(*named.path)) continue;
+    if (&named == &outputs[0] && settings.format == FitFormat::kPng) continue;
+    if (!SamePlace(*named.path, job.input_path)) continue;
+    return Problem(std::string(named.option) + " " + platform::EncodeBytes(*named.path) +
+                   " would replace the input " + platform::EncodeBytes(job.input_path));
+  }
   return {};
 }
 
@@ -76,6 +86,11 @@ int RunOne(const FitRequest& request) {
   const FitJob job = OneFileJob(request);
   if (const Expected<void> apart = NoFileTwice(job, settings); !apart) {
     PrintRefusal(apart.problem());
+    return kFailure;
+  }
+  // The report comes last: a folder that is not there would fail the run after the output.
+  if (const Expected<void> json_folder = CheckJsonFolder(settings.json_path, {}); !json_folder) {
+    PrintProblem(json_folder.problem());
     return kFailure;
   }
   FileOutcome file = FitOneFile(settings, job, settings.show);
@@ -119,10 +134,14 @@ Expected<void> SetAllowed(const FitRequest& request) {
   return {};
 }
 
-// A set ready to fit: the settings every file is fitted with, a job per file.
+// A set ready to fit: the settings every file is fitted with, a job per file. When no input
+// could be read to choose a shared palette from, `unread` holds every file's outcome instead,
+// and `no_palette` says so.
 struct PreparedSet {
   FitSettings settings;
   std::vector<FitJob> jobs;
+  std::vector<FileOutcome> unread;
+  std::optional<Problem> no_palette;
 };
 
 // The jobs of a set, checked, and the settings they are all fitted with (a shared palette
@@ -133,21 +152,30 @@ Expected<PreparedSet> PrepareSet(const FitRequest& request) {
   if (!files) return std::move(files).problem();
   if (files->empty()) return Problem("No PNG file to fit in the folders given");
   std::vector<FitJob> jobs = PlanJobs(request, *files);
-  if (Expected<void> checked = CheckJobs(jobs, request.settings.json_path); !checked) {
-    return std::move(checked).problem();
+  const std::vector<std::wstring> folders = JobFolders(jobs);
+  // Everything that would fail every file, or the run after them, before any is read.
+  for (const Expected<void>& checked :
+       {CheckJobs(jobs, request.settings.json_path), CheckOutputFolders(jobs),
+        CheckJsonFolder(request.settings.json_path, folders)}) {
+    if (!checked) return checked.problem();
   }
   FitSettings settings = request.settings;
   if (settings.shared_palette && jobs.size() > 1) {
-    Expected<FitSettings> shared = WithBatchSharedPalette(settings, jobs);
+    std::vector<FileOutcome> unread;
+    Expected<FitSettings> shared = WithBatchSharedPalette(settings, jobs, unread);
+    if (!shared && !unread.empty()) {
+      return PreparedSet{std::move(settings), std::move(jobs), std::move(unread),
+                         std::move(shared).problem()};
+    }
     if (!shared) return std::move(shared).problem();
     settings = std::move(*shared);
   }
-  for (const std::wstring& folder : JobFolders(jobs)) {
+  for (const std::wstring& folder : folders) {
     if (!platform::MakeFolders(folder)) {
       return Problem("Folder " + platform::EncodeBytes(folder) + " cannot be created");
     }
   }
-  return PreparedSet{std::move(settings), std::move(jobs)};
+  return PreparedSet{std::move(settings), std::move(jobs), {}, std::nullopt};
 }
 
 int RunMany(const FitRequest& request) {
@@ -160,7 +188,18 @@ int RunMany(const FitRequest& request) {
     PrintProblem(prepared.problem());
     return kFailure;
   }
-  const auto& [settings, jobs] = *prepared;
+  const auto& [settings, jobs, unread, no_palette] = *prepared;
+  if (no_palette) {
+    // Named as the summary names a file that failed; the report tells each of them too.
+    std::string lines;
+    for (const FileOutcome& file : unread) lines += FailureLine(file);
+    platform::WriteBytes(Stream::kErr, lines);
+    PrintProblem(*no_palette);
+    if (const Expected<void> json_written = WriteJsonReport(settings, unread); !json_written) {
+      PrintProblem(json_written.problem());
+    }
+    return kFailure;
+  }
   const int at_once = settings.jobs > 0
                           ? settings.jobs
                           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

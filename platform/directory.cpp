@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -52,6 +53,17 @@ std::optional<FileIdentity> IdentityOf(const wchar_t* path) {
   if (stat(EncodeBytes(path).c_str(), &status) != 0) return std::nullopt;
   return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
                       static_cast<std::uint64_t>(status.st_ino)};
+}
+
+bool IsSeparator(wchar_t c) { return c == L'/'; }
+
+std::size_t RootLength(const std::wstring& path) { return path.starts_with(L'/') ? 1 : 0; }
+
+std::wstring ComparableName(const std::wstring& name) { return name; }
+
+bool FolderAllowsCreating(const wchar_t* path) {
+  // The superuser passes unless the file system itself is read-only, as when creating.
+  return access(EncodeBytes(path).c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace palvex::platform

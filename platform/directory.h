@@ -44,4 +44,19 @@ struct FileIdentity {
 // The identity of the file at `path` (through a link too); nullopt when nothing is there.
 std::optional<FileIdentity> IdentityOf(const wchar_t* path);
 
+// How the system spells paths, for working out which file a path names before it exists.
+// Whether `c` separates the names of a path: the slash; on Windows the backslash too.
+bool IsSeparator(wchar_t c);
+// The length of the root a path starts from: the leading slash on POSIX; on Windows a drive
+// with or without its separator, a lone separator, or a share's server and name; 0 for a path
+// read from the current folder.
+std::size_t RootLength(const std::wstring& path);
+// A name as the file system tells names apart: itself where case matters, its upper case on
+// Windows, where "A.png" and "a.png" are one file.
+std::wstring ComparableName(const std::wstring& name);
+
+// Whether a new file may be created in the existing folder `path`, as far as the system can
+// tell without creating one: on Windows always, as its rights are found by trying.
+bool FolderAllowsCreating(const wchar_t* path);
+
 }  // namespace palvex::platform

@@ -420,6 +420,253 @@ TEST(FitBatch, OutputsThatWouldCollideAreRefusedBeforeWriting) {
   EXPECT_EQ(empty.err, "Error... No PNG file to fit in the folders given\n");
 }
 
+// ---- One file, however it is spelt ----------------------------------------------------
+
+// A folder as a command line may spell it: `folder` is the plain spelling, relative to the
+// work folder `dir`; `here` there is a link to the work folder itself.
+struct Spelling {
+  std::string name;
+  std::string (*spell)(const std::string& dir, const std::string& folder);
+  bool through_link = false;
+};
+const Spelling kSpellings[] = {
+    {"plain", [](const std::string&, const std::string& f) { return f; }},
+    {"dot", [](const std::string&, const std::string& f) { return "./" + f; }},
+    {"doubled separator", [](const std::string&, const std::string& f) { return f + "/"; }},
+    {"up and back", [](const std::string&, const std::string& f) { return f + "/../" + f; }},
+    {"through a link", [](const std::string&, const std::string& f) { return "here/" + f; }, true},
+    {"absolute", [](const std::string& dir, const std::string& f) { return dir + "/" + f; }},
+};
+
+// Puts the link `here` to the work folder; false where the system lets no link be made (Windows
+// without the right to), and then the spelling through it is left out.
+bool LinkHere(const TempDir& work) {
+  std::error_code failed;
+  std::filesystem::create_directory_symlink(".", FsPath(work.File("here")), failed);
+  return !failed;
+}
+
+// A name in a spelt folder, as the command line gives it and as a set's paths join it.
+std::string In(const std::string& folder, const std::string& name) {
+  return folder.ends_with('/') ? folder + "//" + name : folder + "/" + name;
+}
+std::string Joined(const std::string& folder, const std::string& name) {
+  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+const std::string kHint = "Use palvex fit --help for detailed information\n";
+
+// Every check that keeps outputs apart and off the inputs uses one rule for "the same file",
+// for one input and for sets, whatever the spelling: the folder as given, with "./", with
+// repeated separators, with "..", through a link, absolute; `out` is a folder the run would
+// create, `ex` one that exists. Each is refused in one line before any input is read: status
+// 1, nothing written, no folder made.
+TEST(FitSameFile, EverySpellingOfOneFileIsRefusedBeforeAnyInputIsRead) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  // Afresh for each case, so that no case meets what another left.
+  bool linked = false;
+  const auto lay_out = [&work, &dir, &linked] {
+    for (const auto& entry : std::filesystem::directory_iterator(FsPath(dir))) {
+      std::filesystem::remove_all(entry.path());
+    }
+    std::filesystem::create_directories(FsPath(work.File("ex")));
+    linked = LinkHere(work);
+    WritePngFixture(work.File("a.png"), DrawIcon(1, 8, false));
+    WritePngFixture(work.File("b.png"), DrawIcon(2, 8, false));
+    WritePngFixture(work.File("a.preview.png"), DrawIcon(3, 8, false));
+    WritePngFixture(work.File("ex/a.png"), DrawIcon(4, 8, false));
+    WritePngFixture(work.File("ex/a.preview.png"), DrawIcon(5, 8, false));
+  };
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  for (const Spelling& spelling : kSpellings) {
+    const std::string out = spelling.spell(dir, "out");
+    const std::string ex = spelling.spell(dir, "ex");
+    const bool plain = spelling.name == "plain";
+    const std::vector<Case> cases = {
+        // A set: the report over an output, in a folder to be made and in one that is there.
+        {{"-q", "--format", "hex", "-o", "out", "--json", In(out, "a.hex"), "a.png", "b.png"},
+         "Error... --json " + In(out, "a.hex") + " is also where a.png is written\n"},
+        {{"-q", "--format", "hex", "-o", "ex", "--json", In(ex, "a.hex"), "a.png", "b.png"},
+         "Error... --json " + In(ex, "a.hex") + " is also where a.png is written\n"},
+        // A set: one input's preview where another input's output goes.
+        {{"--format", "png", "-o", "out", "--preview", out, "a.png", "a.preview.png"},
+         plain ? "Error... --output and --preview cannot both be out\n" + kHint
+               : "Error... a.png and a.preview.png would both be written to out/a.preview.png\n"},
+        {{"--format", "png", "-o", ex, "--preview", "ex", "a.png", "a.preview.png"},
+         plain ? "Error... --output and --preview cannot both be ex\n" + kHint
+               : "Error... a.png and a.preview.png would both be written to " +
+                     Joined(ex, "a.preview.png") + "\n"},
+        // A set: an output, the report or a preview over an input.
+        {{"--format", "png", "-o", ex, "ex/a.png", "b.png"},
+         "Error... " + Joined(ex, "a.png") + " would replace the input ex/a.png\n"},
+        {{"-o", "out", "--json", In(ex, "a.png"), "ex/a.png", "b.png"},
+         "Error... " + In(ex, "a.png") + " would replace the input ex/a.png\n"},
+        {{"-o", "out", "--preview", ex, "ex/a.png", "ex/a.preview.png"},
+         "Error... " + Joined(ex, "a.preview.png") + " would replace the input ex/a.preview.png\n"},
+        // One input: an output that is not a PNG, the report or the preview over the input.
+        {{"-o", In(ex, "a.png"), "ex/a.png"},
+         "Error... --output " + In(ex, "a.png") + " would replace the input ex/a.png\n" + kHint},
+        {{"-o", "x.hex", "--json", In(ex, "a.png"), "ex/a.png"},
+         "Error... --json " + In(ex, "a.png") + " would replace the input ex/a.png\n" + kHint},
+        {{"-o", "x.hex", "--preview", In(ex, "a.png"), "ex/a.png"},
+         "Error... --preview " + In(ex, "a.png") + " would replace the input ex/a.png\n" + kHint},
+        // One input: two of its outputs in one file yet to be made.
+        {{"-o", "out/x.hex", "--json", In(out, "x.hex"), "a.png"},
+         plain ? "Error... --output and --json cannot both be out/x.hex\n" + kHint
+               : "Error... --output out/x.hex and --json " + In(out, "x.hex") +
+                     " are one file\n" + kHint},
+        // view: the enlarged PNG over what it shows.
+        {{"view", "-o", In(ex, "a.png"), "ex/a.png"},
+         "Error... --output " + In(ex, "a.png") + " would replace the input ex/a.png\n"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(spelling.name + ": " + testing::PrintToString(c.arguments));
+      lay_out();
+      if (spelling.through_link && !linked) continue;
+      const std::map<std::string, std::string> before = FilesBelow(dir);
+      const std::vector<std::string> arguments =
+          c.arguments.front() == "view" ? c.arguments : Fit(c.arguments);
+      const ProcessResult result = RunPalvex(arguments, dir);
+      EXPECT_EQ(result.exit_status, 1);
+      EXPECT_EQ(result.err, c.err);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(FilesBelow(dir), before);
+      EXPECT_FALSE(std::filesystem::exists(FsPath(work.File("out"))));
+    }
+  }
+}
+
+// The faults as they were met: one input wrote its report or its preview over itself, and a
+// set wrote its report over an output, or two files into one, when the output folder was yet
+// to be made.
+TEST(FitSameFile, AnInputOrAnOutputIsNeverWrittenOver) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  // Afresh for each case, so that no case meets what another left.
+  const auto lay_out = [&work] {
+    std::filesystem::remove_all(FsPath(work.File("out")));
+    WritePngFixture(work.File("icon.png"), DrawIcon(1, 8, false));
+    WritePngFixture(work.File("a.png"), DrawIcon(2, 8, false));
+    WritePngFixture(work.File("b.png"), DrawIcon(3, 8, false));
+    WritePngFixture(work.File("a.preview.png"), DrawIcon(4, 8, false));
+  };
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--json", "icon.png", "icon.png"},
+       "Error... --json icon.png would replace the input icon.png\n" + kHint},
+      {{"-o", "x.hex", "--preview", "./icon.png", "icon.png"},
+       "Error... --preview ./icon.png would replace the input icon.png\n" + kHint},
+      {{"-q", "--format", "hex", "-o", "out", "--json", "./out/a.hex", "a.png", "b.png"},
+       "Error... --json ./out/a.hex is also where a.png is written\n"},
+      {{"-q", "--format", "hex", "-o", "out", "--json", "out//a.hex", "a.png", "b.png"},
+       "Error... --json out//a.hex is also where a.png is written\n"},
+      {{"-q", "--format", "hex", "-o", "out", "--json", "out/../out/a.hex", "a.png", "b.png"},
+       "Error... --json out/../out/a.hex is also where a.png is written\n"},
+      {{"--format", "png", "-o", "out", "--preview", "./out", "a.png", "a.preview.png"},
+       "Error... a.png and a.preview.png would both be written to out/a.preview.png\n"},
+  };
+  for (const auto& [arguments, err] : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    lay_out();
+    const std::map<std::string, std::string> before = FilesBelow(dir);
+    const ProcessResult result = RunPalvex(Fit(arguments), dir);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(FilesBelow(dir), before);
+  }
+}
+
+// Refitting a PNG in place stays allowed for one input, however the output is spelt; only a
+// set refuses it, where one input's output could land on another input.
+TEST(FitSameFile, OneInputMayStillRefitAPngInPlace) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  std::filesystem::create_directories(FsPath(work.File("ex")));
+  const bool linked = LinkHere(work);
+  for (const Spelling& spelling : kSpellings) {
+    SCOPED_TRACE(spelling.name);
+    if (spelling.through_link && !linked) continue;
+    WritePngFixture(work.File("ex/a.png"), DrawIcon(6, 24, true));
+    const std::string before = ReadFile(work.File("ex/a.png"));
+    const std::string output = In(spelling.spell(dir, "ex"), "a.png");
+    const ProcessResult result =
+        RunPalvex(Fit({"-q", "--format", "png", "-o", output, "ex/a.png"}), dir);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::string after = ReadFile(work.File("ex/a.png"));
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  }
+}
+
+// A report for programs whose folder is not there, and is not made by the run, is refused
+// before any file is fitted, for one input as for a set; a folder the run makes (the output
+// folder, or one above it) holds it.
+TEST(FitSameFile, AReportWithoutItsFolderIsRefusedBeforeFitting) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  WritePngFixture(work.File("a.png"), DrawIcon(1, 8, false));
+  WritePngFixture(work.File("b.png"), DrawIcon(2, 8, false));
+  const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+      {{"-o", "out", "--json", "nope/r.json", "a.png", "b.png"},
+       "Error... Folder nope of --json nope/r.json does not exist\n"},
+      {{"-o", "out", "--json", "out/sub/r.json", "a.png", "b.png"},
+       "Error... Folder out/sub of --json out/sub/r.json does not exist\n"},
+      {{"-o", "x.hex", "--json", "nope/r.json", "a.png"},
+       "Error... Folder nope of --json nope/r.json does not exist\n"},
+  };
+  for (const auto& [arguments, err] : refused) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const std::map<std::string, std::string> before = FilesBelow(dir);
+    const ProcessResult result = RunPalvex(Fit(arguments), dir);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(FilesBelow(dir), before);
+    EXPECT_FALSE(std::filesystem::exists(FsPath(work.File("out"))));
+  }
+  for (const std::string json : {"out/r.json", "./out/../out/r.json", "deep/r.json"}) {
+    SCOPED_TRACE(json);
+    std::filesystem::remove_all(FsPath(work.File("out")));
+    std::filesystem::remove_all(FsPath(work.File("deep")));
+    const std::string folder = json == "deep/r.json" ? "deep/out" : "out";
+    const ProcessResult result =
+        RunPalvex(Fit({"-q", "-o", folder, "--json", json, "a.png", "b.png"}), dir);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_TRUE(FileExists(work.File(json)));
+    EXPECT_TRUE(FileExists(work.File(folder + "/a.cmd")));
+  }
+}
+
+// A shared palette with no input to choose it from names every file that could not be read,
+// as the summary names a failed file, and still writes the report for programs: status 1,
+// no output.
+TEST(FitSameFile, ASharedPaletteWithNothingToReadNamesEveryFile) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  WriteFile(work.File("broken.png"), "not a PNG at all");
+  const ProcessResult result = RunPalvex(
+      Fit({"--shared-palette", "-o", "out", "--json", "r.json", "broken.png", "missing.png"}),
+      dir);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "Error... broken.png: File broken.png not PNG; Failed to read broken.png\n"
+            "Error... missing.png: File missing.png cannot be opened\n"
+            "Error... No input could be read to choose the shared palette from\n");
+  EXPECT_FALSE(std::filesystem::exists(FsPath(work.File("out"))));
+  const std::string json = ReadFile(work.File("r.json"));
+  EXPECT_NE(json.find("\"error\": \"File broken.png not PNG\\nFailed to read broken.png\""),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"error\": \"File missing.png cannot be opened\""), std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"summary\": {\n    \"files\": 2,\n    \"written\": 0,\n    \"failed\": 2\n"),
+            std::string::npos)
+      << json;
+}
+
 // The progress line fits the terminal's width in characters, never cutting one apart, so that
 // it is rewritten in place and not wrapped.
 TEST(FitBatch, TheProgressLineFitsItsWidth) {
@@ -602,6 +849,8 @@ TEST(FitBatch, ReportsAreValidAgainstTheSchema) {
       {"--json", "batch.json", "-r", "--background", "auto", "--size", "8x8", "--colors", "4",
        "--dither", "diffusion", "--preview", "look", "-o", "out", "icons", "-"},
       {"--json", "shared.json", "--shared-palette", "-o", "shared", "icons/a.png", "icons/sub"},
+      {"--json", "unread.json", "--shared-palette", "-o", "unread", "icons/broken.png",
+       "missing.png"},
       {"--json", "given.json", "--palette", "#000000,#ffffff,#ff0000", "-o", "b.txt",
        "icons/a.png"},
   };

@@ -428,6 +428,54 @@ TEST(ReplacedOutputs, AFolderThatTakesNoNewFileIsToldAsSuch) {
   ASSERT_EQ(chmod(work.File("shut").c_str(), 0755), 0);
 }
 
+// A set, or a report for programs, bound for a folder that takes no new file is refused in
+// one line before any file is fitted, as every file would fail there; nothing is written.
+// Run as an unprivileged user when the test runs as the superuser.
+TEST(ReplacedOutputs, AFolderThatTakesNoNewFileIsRefusedBeforeFitting) {
+  const std::optional<Someone> someone = UnprivilegedUser();
+  if (geteuid() == 0 && !someone) GTEST_SKIP() << "no unprivileged user to run as";
+  TempDir work;
+  WriteInput(work);
+  WritePngFixture(work.File("two.png"), ExamplePng());
+  const std::string dir = work.path().string();
+  fs::create_directory(FsPath(work.File("shut")));
+  WriteFile(work.File("shut/in.cmd"), "old");
+  ASSERT_EQ(chmod(work.File("shut/in.cmd").c_str(), 0666), 0);
+  ASSERT_EQ(chmod(work.File("shut").c_str(), 0555), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  for (const char* input : {"in.png", "two.png"}) {
+    ASSERT_EQ(chmod(work.File(input).c_str(), 0644), 0);
+  }
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"fit", "-o", "shut", "in.png", "two.png"},
+       "Error... Folder shut does not allow creating a file, so shut/in.cmd cannot be written\n"},
+      {{"fit", "-o", "open", "--preview", "./shut/", "in.png", "two.png"},
+       "Error... Folder ./shut does not allow creating a file, so ./shut/in.preview.png cannot "
+       "be written\n"},
+      {{"fit", "-o", "open", "--json", "shut/r.json", "in.png", "two.png"},
+       "Error... Folder shut does not allow creating a file, so --json shut/r.json cannot be "
+       "written\n"},
+      {{"fit", "-o", "open.hex", "--json", "shut/r.json", "in.png"},
+       "Error... Folder shut does not allow creating a file, so --json shut/r.json cannot be "
+       "written\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    TempDir capture;
+    const Ended ended = Wait(StartPalvex(c.arguments, dir, capture, AsUnprivileged(someone)));
+    EXPECT_EQ(ExitStatus(ended), 1);
+    EXPECT_EQ(ended.err, c.err);
+    EXPECT_EQ(ReadFile(work.File("shut/in.cmd")), "old");
+    EXPECT_FALSE(fs::exists(FsPath(work.File("open"))));
+    EXPECT_FALSE(fs::exists(FsPath(work.File("open.hex"))));
+  }
+  ASSERT_EQ(chmod(work.File("shut").c_str(), 0755), 0);
+}
+
 // As the superuser's tests cannot show otherwise: a read-only file that p2h refuses to an
 // ordinary user, fit refuses too.
 TEST(ReplacedOutputs, AnOrdinaryUsersReadOnlyFileIsRefusedAsP2hRefusesIt) {

@@ -6,6 +6,7 @@
 #include "cli_shared/exit_status.h"
 #include "cli_shared/command_decision.h"
 #include "cli_shared/print_problem.h"
+#include "cli_shared/same_place.h"
 #include "cli_shared/staged_outputs.h"
 #include "cli_shared/standard_stream_path.h"
 #include "cli_shared/terminal_view.h"
@@ -45,6 +46,14 @@ int ViewAsAsked(const std::vector<std::wstring>& arguments) {
   if (asked == nullptr) return decision.exit_status;
   const ViewRequest& request = *asked;
   const std::wstring input_name = DisplayName(request.input_path, L"standard input");
+  if (request.output_path && !IsStandardStream(request.input_path) &&
+      !IsStandardStream(*request.output_path) &&
+      SamePlace(*request.output_path, request.input_path)) {
+    // The enlarged PNG would take the place of what it shows.
+    PrintProblem(Problem("--output " + platform::EncodeBytes(*request.output_path) +
+                         " would replace the input " + platform::EncodeBytes(input_name)));
+    return kFailure;
+  }
 
   const Expected<Im0Image> viewed = ReadViewInput(request.input_path, input_name);
   if (!viewed) {
