@@ -14,9 +14,9 @@
 //     Measures every tool against the hand-drawn icon: palvex's engine on the flattened
 //     source, the peers' files under WORK/peers/PEER-SIDE-COLOURS/ID.png (made by the script),
 //     a plain area downscale with all its colours, and the ceiling: palvex fitting the
-//     hand-drawn icon itself. Writes OUT_DIR/hand-drawn.md and OUT_DIR/hand-drawn-raw.tsv.
-//   bench_fit_hand_drawn gallery WORK OUT_DIR
-//     Twelve pairs chosen by a rule, hand-drawn / palvex / best peer per recipe, after judge.
+//     hand-drawn icon itself. Writes OUT_DIR/hand-drawn.md, OUT_DIR/hand-drawn-raw.tsv and a
+//     gallery per recipe (hand-drawn-SIZE-COLOURS.png): twelve pairs chosen by a rule, the
+//     hand-drawn icon, palvex's and the best peer's side by side.
 //
 // Environment: BENCH_LIMIT keeps N pairs spread over the list; BENCH_JOBS (default 2) threads.
 #include <sys/stat.h>
