@@ -31,6 +31,7 @@ _palvex_fit_values() {
   case $1 in
     --format) echo 'cmd hex dec png' ;;
     --dither) echo 'none diffusion' ;;
+    --downscale) echo 'detail area' ;;
     --background) echo 'auto white black grey gray red green blue yellow cyan magenta' ;;
   esac
 }
@@ -72,19 +73,19 @@ _palvex_scan_options() {
 _palvex_fit() {
   local option='' prefix='' options_end=''
   local takes_value='-o --output --format --budget --size --colors --background --dither'
-  takes_value+=' --preview -j --jobs --json --palette'
+  takes_value+=' --downscale --preview -j --jobs --json --palette'
   _palvex_scan_options "$takes_value" || return 0
   if [[ $option ]]; then
     case $option in
       -o | --output | --preview | --json) _palvex_files any ;;
       --palette) _palvex_files png ;;  # or a list of #rrggbb colours, typed out
-      --format | --dither | --background) _palvex_words "$(_palvex_fit_values "$option")" ;;
+      --format | --dither | --downscale | --background) _palvex_words "$(_palvex_fit_values "$option")" ;;
     esac
     ((${#COMPREPLY[@]})) && [[ $prefix ]] && COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
     return 0
   fi
   if [[ -z $options_end && $cur == -* ]]; then
-    _palvex_words '--output --format --budget --size --colors --background --dither --preview
+    _palvex_words '--output --format --budget --size --colors --background --dither --downscale --preview
       --show --quiet --recursive --jobs --json --palette --shared-palette --help --version
       -o -q -r -j -h'
   else

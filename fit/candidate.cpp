@@ -9,7 +9,7 @@ namespace palvex::fit {
 
 Candidate MakeCandidate(const RgbImage& input, Extent size, int colors, const FitOptions& options) {
   Candidate c{size, colors, {}, {}, {}, {}};
-  c.reference = Shrink(input, size, &c.placement);
+  c.reference = Shrink(input, size, &c.placement, options.downscale);
   c.image = options.palette ? QuantizeToPalette(c.reference, *options.palette, colors,
                                                 options.dither, options.keep_whole_palette)
                             : Quantize(c.reference, colors, options.dither);

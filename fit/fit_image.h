@@ -15,11 +15,17 @@ namespace palvex::fit {
 
 enum class Dither { kNone, kDiffusion };
 
+// How a picture is shrunk to the result's size. kDetail keeps thin dark outlines and lines
+// dark, as small icons are drawn by hand; kArea is the plain area average (Catmull-Rom at
+// ratios that do not divide), for photographs and smooth gradients.
+enum class Downscale { kDetail, kArea };
+
 struct FitOptions {
   std::int64_t budget = im0::kCommandBudget;  // bytes of IM0 data allowed
   std::optional<Extent> size;        // fixed output size; chosen by the search when absent
   std::optional<int> colors;       // fixed colour count; chosen by the search when absent
   Dither dither = Dither::kNone;
+  Downscale downscale = Downscale::kDetail;
   // The only colours the result may use (1 to 256, none twice), for a display that shows a
   // fixed set: at most `colors` of them, fewer where no pixel needs one, in this order.
   // Absent: the colours are chosen freely.

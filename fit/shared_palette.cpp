@@ -147,7 +147,7 @@ std::vector<Rgb8> SharedPalette(const std::vector<RgbImage>& inputs, int colors,
   std::vector<RgbImage> shrunk;
   for (const RgbImage& input : inputs) {
     if (const std::optional<Extent> size = SharedFitSize(input, colors, options)) {
-      shrunk.push_back(Shrink(input, *size));
+      shrunk.push_back(Shrink(input, *size, nullptr, options.downscale));
     }
   }
   if (shrunk.empty()) return {};

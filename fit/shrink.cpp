@@ -15,7 +15,7 @@ std::vector<int> Shifted(int length, int offset, int kept) {
 
 }  // namespace
 
-RgbImage Shrink(const RgbImage& image, Extent size, Placement* placement) {
+RgbImage Shrink(const RgbImage& image, Extent size, Placement* placement, Downscale downscale) {
   if (std::optional<Dropped> dropped = DropLines(image, size)) {
     if (placement) *placement = {false, std::move(dropped->rows), std::move(dropped->cols)};
     return std::move(dropped->image);
@@ -28,6 +28,7 @@ RgbImage Shrink(const RgbImage& image, Extent size, Placement* placement) {
     return std::move(cut->image);
   }
   if (placement) *placement = {};
+  if (downscale == Downscale::kDetail) return DetailDownscale(image, size);
   return Resize(image, size);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "image/extent.h"
+#include "fit/fit_image.h"
 #include "image/rgb_image.h"
 
 namespace palvex::fit {
@@ -31,8 +32,10 @@ struct Placement {
 };
 
 // What the fit shows at `size`: a few lines dropped when that is enough (DropLines), else the
-// margin cut away when that is enough (CropMargin), else the image resized (Resize).
-RgbImage Shrink(const RgbImage& image, Extent size, Placement* placement = nullptr);
+// margin cut away when that is enough (CropMargin), else the image shrunk as `downscale` says
+// (DetailDownscale, or Resize's plain average).
+RgbImage Shrink(const RgbImage& image, Extent size, Placement* placement = nullptr,
+                Downscale downscale = Downscale::kDetail);
 
 // A shrunk image put back on the original's grid (each row and column where its placement
 // says), then resampled to `frame`: how it compares with the original at one size.

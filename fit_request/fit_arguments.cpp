@@ -24,7 +24,7 @@ constexpr std::string_view kCommand = "palvex fit";
 enum Option {
   kOutput, kFormat, kBudget, kSize, kColors, kBackground, kDither, kPreview,
   kShow, kQuiet, kHelp, kVersion, kRecursive, kJobs, kJson, kPalette, kSharedPalette,
-  kOptionCount
+  kDownscale, kOptionCount
 };
 
 // In the order of Option.
@@ -34,7 +34,7 @@ constexpr std::array<OptionSpec, kOptionCount> kOptions = {{
     {"--dither", 0, true}, {"--preview", 0, true}, {"--show", 0, false},
     {"--quiet", 'q', false}, {"--help", 'h', false}, {"--version", 0, false},
     {"--recursive", 'r', false}, {"--jobs", 'j', true}, {"--json", 0, true},
-    {"--palette", 0, true}, {"--shared-palette", 0, false},
+    {"--palette", 0, true}, {"--shared-palette", 0, false}, {"--downscale", 0, true},
 }};
 
 // Threads beyond this buy nothing on any machine a batch of icons meets.
@@ -157,7 +157,7 @@ Expected<void> SettleSizes(const ScannedOptions& given, FitRequest& request) {
   return {};
 }
 
-// --colors, --background and --dither.
+// --colors, --background, --dither and --downscale.
 Expected<void> SettleColors(const ScannedOptions& given, FitRequest& request) {
   FitSettings& settings = request.settings;
   const auto& options = given.values;
@@ -186,6 +186,14 @@ Expected<void> SettleColors(const ScannedOptions& given, FitRequest& request) {
     settings.options.dither = fit::Dither::kDiffusion;
   } else {
     return Problem("--dither " + dither + " is not one of none, diffusion");
+  }
+  const std::string downscale = options[kDownscale].value_or("detail");
+  if (downscale == "detail") {
+    settings.options.downscale = fit::Downscale::kDetail;
+  } else if (downscale == "area") {
+    settings.options.downscale = fit::Downscale::kArea;
+  } else {
+    return Problem("--downscale " + downscale + " is not one of detail, area");
   }
   return {};
 }

@@ -25,6 +25,8 @@ const std::wstring_view kFitHelpText =
     L"                           white (default), black, grey, red, green, blue, yellow,\n"
     L"                           cyan, magenta, or auto (chosen to keep the icon visible)\n"
     L"  --dither none|diffusion  error diffusion (default none)\n"
+    L"  --downscale detail|area  how the picture is shrunk: detail keeps thin dark lines\n"
+    L"                           as small icons are drawn (default); area averages plainly\n"
     L"  --palette COLORS         use only these colors, e.g. #000000,#ffffff,#ff0000, or\n"
     L"                           those of a PNG file; the ones used keep their order\n"
     L"  --shared-palette         one palette for all inputs, the same bytes in each output\n"

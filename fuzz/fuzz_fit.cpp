@@ -195,6 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   option_sets[0].dither = fit::Dither::kDiffusion;
   option_sets[1].size = Extent{std::min(flattened.width, 1 + shade % 9),
                                   std::min(flattened.height, 1 + shade % 5)};
+  // Both ways down: the plain average for a third of the bytes.
+  option_sets[1].downscale = shade % 3 == 0 ? fit::Downscale::kArea : fit::Downscale::kDetail;
   // A given palette: black, white, red, the background (its blue of 128 sets it apart from
   // them all), then as many greys as the byte says; kept whole for odd bytes.
   fit::FitOptions& given = option_sets.emplace_back();

@@ -71,7 +71,7 @@ check "$all_files" palvex d2p -o i ''
 check "$all_files" palvex s h2p ''
 
 # "fit" only as the first word; then its options in any order, their values, a PNG input.
-fit_options='--background|--budget|--colors|--dither|--format|--help|--jobs|--json|--output'
+fit_options='--background|--budget|--colors|--dither|--downscale|--format|--help|--jobs|--json|--output'
 fit_options+='|--palette|--preview|--quiet|--recursive|--shared-palette|--show|--size|--version'
 fit_options+='|-h|-j|-o|-q|-r'
 check "$fit_options" palvex fit -
@@ -86,6 +86,7 @@ check '--shared-palette|--show|--size' palvex fit --colors 4 --s
 check 'cmd|dec|hex|png' palvex fit --format ''
 check 'hex' palvex fit -q --format h
 check 'diffusion|none' palvex fit --dither ''
+check 'area|detail' palvex fit --downscale ''
 check 'auto' palvex fit --background a
 check '--background=black|--background=blue' palvex fit --background=bl
 check "$all_files" palvex fit -o ''

@@ -461,6 +461,8 @@ TEST(FitCommand, RefusalsNameTheProblemAndWriteNothing) {
       {{"--background", "#12345", "in.png"},
        hinted("--background #12345 is not #rrggbb, a color name (see --help) or auto")},
       {{"--dither", "ordered", "in.png"}, hinted("--dither ordered is not one of none, diffusion")},
+      {{"--downscale", "lanczos", "in.png"},
+       hinted("--downscale lanczos is not one of detail, area")},
       {{"--format", "gif", "in.png"}, hinted("--format gif is not one of cmd, hex, dec, png")},
       {{"-o", "-", "--preview", "-", "in.png"},
        hinted("--output and --preview cannot both be standard output")},

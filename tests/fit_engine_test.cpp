@@ -10,6 +10,7 @@
 
 #include "fit/budget.h"
 #include "fit/quantize.h"
+#include "fit/resample.h"
 #include "fit/shrink.h"
 #include "im0/encode_im0.h"
 #include "im0/data_size.h"
@@ -107,6 +108,61 @@ TEST(Resize, NeverEnlargesAndKeepsFlatAreasFlat) {
     ASSERT_EQ(out.height, size.height);
     EXPECT_EQ(out.rgb, Solid(size.width, size.height, {17, 200, 99}).rgb);
   }
+}
+
+// A 1-pixel dark outline of a large drawing, shrunk 4 times, as designers keep it at 16 px.
+TEST(DetailDownscale, KeepsAThinDarkLineDarkWhereTheAverageFadesIt) {
+  RgbImage drawing = Solid(32, 32, {230, 230, 230});
+  for (int y = 0; y < 32; ++y) {  // a dark column at x = 9, one pixel of each 4-pixel cell
+    std::uint8_t* p = drawing.rgb.data() + (std::size_t(y) * 32 + 9) * 3;
+    p[0] = p[1] = p[2] = 30;
+  }
+  const RgbImage area = Resize(drawing, {8, 8});
+  const RgbImage detail = DetailDownscale(drawing, {8, 8});
+  for (int y = 0; y < 8; ++y) {
+    // The plain average: (3 x 230 + 30) / 4 = 180; the detail one 30% of the way to 30.
+    EXPECT_EQ(area.At(2, y).r, 180);
+    EXPECT_EQ(detail.At(2, y).r, 135);
+    // Cells without the line keep their colour exactly.
+    EXPECT_EQ(detail.At(1, y).r, 230);
+    EXPECT_EQ(detail.At(3, y).r, 230);
+  }
+  // What the fit does by default, and `--downscale area` the plain average.
+  FitOptions options;
+  options.size = Extent{8, 8};
+  options.colors = 2;
+  std::string error;
+  const auto fitted = FitImage(drawing, options, error);
+  ASSERT_TRUE(fitted) << error;
+  EXPECT_EQ(fitted->reference.rgb, detail.rgb);
+  options.downscale = Downscale::kArea;
+  const auto plain = FitImage(drawing, options, error);
+  ASSERT_TRUE(plain) << error;
+  EXPECT_EQ(plain->reference.rgb, area.rgb);
+}
+
+TEST(DetailDownscale, KeepsFlatAreasExactAtAnyRatioAndNeverEnlarges) {
+  const RgbImage flat = Solid(37, 23, {17, 200, 99});
+  for (Extent size : {Extent{23, 11}, Extent{16, 10}, Extent{5, 7}, Extent{1, 1}, Extent{36, 22}}) {
+    const RgbImage out = DetailDownscale(flat, size);
+    ASSERT_EQ(out.width, size.width);
+    ASSERT_EQ(out.height, size.height);
+    EXPECT_EQ(out.rgb, Solid(size.width, size.height, {17, 200, 99}).rgb);
+  }
+  // Each pixel only ever moves towards the darker: never lighter than the plain average.
+  const RgbImage drawing = Drawing(48, 48);
+  const RgbImage area = Resize(drawing, {16, 16}), detail = DetailDownscale(drawing, {16, 16});
+  auto luma = [](Rgb8 c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; };
+  int darker = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      EXPECT_LE(luma(detail.At(x, y)), luma(area.At(x, y)) + 1) << x << "," << y;
+      darker += luma(detail.At(x, y)) < luma(area.At(x, y)) - 1;
+    }
+  }
+  EXPECT_GT(darker, 0);  // the drawing's dark ring and soft edges
+  // Not shrinking along an axis: the plain resampler.
+  EXPECT_EQ(DetailDownscale(drawing, {48, 20}).rgb, Resample(drawing, {48, 20}).rgb);
 }
 
 TEST(Shrink, CutsAPlainMarginWhenTheDrawingFits) {

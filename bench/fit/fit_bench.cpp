@@ -51,6 +51,7 @@
 #include "fit/fit_image.h"
 #include "fit/quality.h"
 #include "im0/encode_im0.h"
+#include "gallery_font.h"
 #include "png_io.h"
 
 extern char** environ;
@@ -510,101 +511,11 @@ constexpr const char* kGalleryColumnNames[] = {"input", "ImageMagick", "pngquant
 constexpr int kGalleryColumns = static_cast<int>(std::size(kGalleryColumnNames));
 static_assert(kGalleryColumns == 2 + static_cast<int>(std::size(kGalleryPeers)));
 
-// The header's letters, drawn from a bitmap of our own so that the benchmark needs no font
-// library: 9 rows ('#' set), the capitals on rows 0 to 6, the lower case's body on rows 2 to
-// 6 and its descenders on 7 and 8. Each glyph is as wide as its rows.
-struct Glyph {
-  char letter;
-  const char* rows[9];
-};
-constexpr Glyph kGalleryFont[] = {
-    {'I', {"###", ".#.", ".#.", ".#.", ".#.", ".#.", "###", "...", "..."}},
-    {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#", ".....", "....."}},
-    {'a', {"....", "....", ".##.", "...#", ".###", "#..#", ".###", "....", "...."}},
-    {'c', {"....", "....", ".###", "#...", "#...", "#...", ".###", "....", "...."}},
-    {'e', {"....", "....", ".##.", "#..#", "####", "#...", ".###", "....", "...."}},
-    {'g', {"....", "....", ".###", "#..#", "#..#", "#..#", ".###", "...#", ".##."}},
-    {'i', {"#", ".", "#", "#", "#", "#", "#", ".", "."}},
-    {'k', {"#...", "#...", "#..#", "#.#.", "##..", "#.#.", "#..#", "....", "...."}},
-    {'l', {"#.", "#.", "#.", "#.", "#.", "#.", ".#", "..", ".."}},
-    {'m', {".....", ".....", "####.", "#.#.#", "#.#.#", "#.#.#", "#.#.#", ".....", "....."}},
-    {'n', {"....", "....", "###.", "#..#", "#..#", "#..#", "#..#", "....", "...."}},
-    {'p', {"....", "....", "###.", "#..#", "#..#", "#..#", "###.", "#...", "#..."}},
-    {'q', {"....", "....", ".###", "#..#", "#..#", "#..#", ".###", "...#", "...#"}},
-    {'t', {".#.", ".#.", "###", ".#.", ".#.", ".#.", "..#", "...", "..."}},
-    {'u', {"....", "....", "#..#", "#..#", "#..#", "#..#", ".###", "....", "...."}},
-    {'v', {".....", ".....", "#...#", "#...#", ".#.#.", ".#.#.", "..#..", ".....", "....."}},
-    {'x', {".....", ".....", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", ".....", "....."}},
-};
-constexpr int kGlyphRows = 9, kLetterSpacing = 1;
-// Font pixels are drawn 2x2: the pages show the galleries at half size, and the longest name,
-// "ImageMagick", still fits the narrowest column (16 px x 8).
-constexpr int kHeaderTextScale = 2;
-constexpr int kHeaderHeight = kGlyphRows * kHeaderTextScale + kGalleryGap;
-
-const Glyph* FindGlyph(char letter) {
-  for (const Glyph& glyph : kGalleryFont) {
-    if (glyph.letter == letter) return &glyph;
-  }
-  return nullptr;
-}
-
-int GlyphWidth(const Glyph& glyph) { return static_cast<int>(std::strlen(glyph.rows[0])); }
-
-// Width in font pixels; every letter of a column name must be in the font.
-int TextWidth(const std::string& text) {
-  int width = 0;
-  for (const char letter : text) {
-    const Glyph* glyph = FindGlyph(letter);
-    if (glyph == nullptr) {
-      std::fprintf(stderr, "bench_fit: no glyph for '%c'\n", letter);
-      std::exit(2);
-    }
-    width += (width > 0 ? kLetterSpacing : 0) + GlyphWidth(*glyph);
-  }
-  return width;
-}
-
-void DrawText(RgbImage& sheet, const std::string& text, int left, int top) {
-  for (const char letter : text) {
-    const Glyph& glyph = *FindGlyph(letter);
-    for (int row = 0; row < kGlyphRows; ++row) {
-      for (int column = 0; column < GlyphWidth(glyph); ++column) {
-        if (glyph.rows[row][column] != '#') continue;
-        for (int dy = 0; dy < kHeaderTextScale; ++dy) {
-          for (int dx = 0; dx < kHeaderTextScale; ++dx) {
-            const int x = left + column * kHeaderTextScale + dx;
-            const int y = top + row * kHeaderTextScale + dy;
-            std::uint8_t* to = sheet.rgb.data() + (std::size_t(y) * sheet.width + x) * 3;
-            std::fill(to, to + 3, std::uint8_t{255});
-          }
-        }
-      }
-    }
-    left += (GlyphWidth(glyph) + kLetterSpacing) * kHeaderTextScale;
-  }
-}
-
-// The sheet with a header row above it naming each column, centred over the column; the
-// sheet's own grid (its top gap included) is kept as it is below. Also run on galleries made
-// before the header existed (bench_fit label-gallery), so that the same code labels both.
+// The sheet with a header row naming each column (gallery_font.h), the sheet's grid kept below.
 RgbImage WithColumnHeader(const RgbImage& sheet) {
-  const int cell = (sheet.width - kGalleryGap) / kGalleryColumns - kGalleryGap;
-  RgbImage out{sheet.width, sheet.height + kHeaderHeight, {}};
-  out.rgb.assign(std::size_t(out.width) * out.height * 3, 128);
-  std::copy(sheet.rgb.begin(), sheet.rgb.end(),
-            out.rgb.begin() + std::ptrdiff_t(std::size_t(kHeaderHeight) * out.width * 3));
-  for (int c = 0; c < kGalleryColumns; ++c) {
-    const int width = TextWidth(kGalleryColumnNames[c]) * kHeaderTextScale;
-    if (width > cell) {
-      std::fprintf(stderr, "bench_fit: \"%s\" is wider than a gallery column (%d px)\n",
-                   kGalleryColumnNames[c], cell);
-      std::exit(2);
-    }
-    const int left = kGalleryGap + c * (cell + kGalleryGap) + (cell - width) / 2;
-    DrawText(out, kGalleryColumnNames[c], left, kGalleryGap);
-  }
-  return out;
+  return bench::WithColumnHeader(
+      sheet, std::vector<std::string>(std::begin(kGalleryColumnNames), std::end(kGalleryColumnNames)),
+      kGalleryGap);
 }
 
 std::vector<const Icon*> GalleryIcons(const std::vector<Icon>& icons) {
