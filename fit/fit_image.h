@@ -15,9 +15,10 @@ namespace palvex::fit {
 
 enum class Dither { kNone, kDiffusion };
 
-// How a picture is shrunk to the result's size. kDetail keeps thin dark outlines and lines
-// dark, as small icons are drawn by hand; kArea is the plain area average (Catmull-Rom at
-// ratios that do not divide), for photographs and smooth gradients.
+// How a picture is shrunk to the result's size. kArea is the plain area average (Catmull-Rom at
+// ratios that do not divide); kDetail keeps thin dark outlines and lines dark, as small icons
+// are drawn by hand. kArea stays the default until the palette search keeps the dark outline
+// that kDetail preserves (measured against hand-drawn icons in bench/fit).
 enum class Downscale { kDetail, kArea };
 
 struct FitOptions {
@@ -25,7 +26,7 @@ struct FitOptions {
   std::optional<Extent> size;        // fixed output size; chosen by the search when absent
   std::optional<int> colors;       // fixed colour count; chosen by the search when absent
   Dither dither = Dither::kNone;
-  Downscale downscale = Downscale::kDetail;
+  Downscale downscale = Downscale::kArea;
   // The only colours the result may use (1 to 256, none twice), for a display that shows a
   // fixed set: at most `colors` of them, fewer where no pixel needs one, in this order.
   // Absent: the colours are chosen freely.

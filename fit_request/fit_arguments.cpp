@@ -187,7 +187,7 @@ Expected<void> SettleColors(const ScannedOptions& given, FitRequest& request) {
   } else {
     return Problem("--dither " + dither + " is not one of none, diffusion");
   }
-  const std::string downscale = options[kDownscale].value_or("detail");
+  const std::string downscale = options[kDownscale].value_or("area");
   if (downscale == "detail") {
     settings.options.downscale = fit::Downscale::kDetail;
   } else if (downscale == "area") {

@@ -368,6 +368,14 @@ std::vector<Row> ReadPairs(const std::string& work) {
   return rows;
 }
 
+// The engine's way down that is judged: BENCH_DOWNSCALE=area or detail (the default here,
+// since the plain average is measured as the engine's default in results/hand-drawn-area).
+palvex::fit::Downscale JudgedDownscale() {
+  const char* chosen = std::getenv("BENCH_DOWNSCALE");
+  return chosen != nullptr && std::string(chosen) == "area" ? palvex::fit::Downscale::kArea
+                                                            : palvex::fit::Downscale::kDetail;
+}
+
 void JudgeOne(Row& row, const std::string& work) {
   RgbImage source;
   if (!bench::ReadRgb(work + "/source/" + row.id + ".png", source)) return;
@@ -383,6 +391,7 @@ void JudgeOne(Row& row, const std::string& work) {
     palvex::fit::FitOptions options;
     options.size = palvex::Extent{recipe.side, recipe.side};
     options.colors = recipe.colors;
+    options.downscale = JudgedDownscale();
     std::string error;
     if (auto fitted = palvex::fit::FitImage(source, options, error)) {
       row.palvex[r] = Colors(fitted->image);
