@@ -21,7 +21,7 @@ Expected<FitSettings> WithBatchSharedPalette(const FitSettings& settings,
     const Expected<PngSource> source =
         ReadInput(settings, job.input_path, DisplayName(job.input_path, L"standard input"));
     if (!source) continue;
-    flattened.push_back(FlattenedSource(*source, settings.background));
+    flattened.push_back(PictureToFit(*source, settings));
   }
   if (flattened.empty()) {
     return Problem("No input could be read to choose the shared palette from");
