@@ -149,8 +149,8 @@ describe('the page', () => {
   });
 
   it('inverts, turns, flips and writes C source as the command line does', async () => {
-    await settle(() => setOptions({ format: 'hex' }));
     assert.equal(await settle(() => page.setInputFiles('#file', path.join(examples, 'smiley_rgba.png'))), 'done');
+    assert.equal(await settle(() => setOptions({ format: 'hex' })), 'done');
     const cases = [{ invert: '1' }, { rotate: '90', flip: 'horizontal' },
       { invert: '1', rotate: '270', flip: 'vertical', format: 'c' }];
     for (const options of cases) {
