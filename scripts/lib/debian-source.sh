@@ -82,15 +82,11 @@ CONF
   debian_source_apt=$apt
 }
 
-# Fetches source package $1 into a folder of its own under $2 (the build's folder, which holds
-# the apt configuration in apt/ and the sources in src/), taking the newest version (by Debian's
-# ordering) whose files download; dpkg-source applies Debian's patches. Sets source_dir and
-# source_version.
-fetch_source() {
-  local package=$1 build=$2 versions=() version sorted=() placed i
-  configure_private_apt "$build/apt"
-  export APT_CONFIG=$build/apt/apt.conf
-  mapfile -t versions < <(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -u)
+# The versions of source package $1 that apt knows, newest first (by Debian's ordering), one
+# a line; APT_CONFIG as set by the caller.
+source_versions() {
+  local versions=() version sorted=() placed i
+  mapfile -t versions < <(apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -u)
   for version in "${versions[@]}"; do
     placed=()
     for i in "${!sorted[@]}"; do
@@ -103,19 +99,41 @@ fetch_source() {
     [ -n "$version" ] && placed+=("$version")
     sorted=("${placed[@]}")
   done
+  [ ${#sorted[@]} -eq 0 ] || printf '%s\n' "${sorted[@]}"
+}
+
+# Fetches source package $1 into a folder of its own under $2 (the build's folder, which holds
+# the apt configuration in apt/ and the sources in src/), taking the newest version (by Debian's
+# ordering) whose files download; dpkg-source applies Debian's patches. Sets source_dir and
+# source_version. With $3 "newest", only the newest version is taken: when its files do not
+# download, it stops (fail) rather than build with an older one, unless the caller set
+# PALVEX_ALLOW_OLDER_SOURCES=1 (an archive mirror that serves binaries but not the current
+# security sources): then the newest that downloads is taken and source_current names the
+# newer one that did not, for the build to record. source_current is empty otherwise.
+fetch_source() {
+  local package=$1 build=$2 which=${3:-} sorted=() version
+  configure_private_apt "$build/apt"
+  export APT_CONFIG=$build/apt/apt.conf
+  mapfile -t sorted < <(source_versions "$package")
   [ ${#sorted[@]} -gt 0 ] || fail "apt knows no source of $package"
+  source_current=
+  local newest=${sorted[0]} allow_older=${PALVEX_ALLOW_OLDER_SOURCES:-}
+  [ "$which" = newest ] && [ "$allow_older" != 1 ] && sorted=("$newest")
   for version in "${sorted[@]}"; do
     local target=$build/src/${package}_${version//:/_}
     rm -rf "$target"
     mkdir -p "$target"
     if (cd "$target" && apt-get source -q "$package=$version" >apt-get-source.log 2>&1); then
       source_version=$version
+      [ "$which" = newest ] && [ "$version" != "$newest" ] && source_current=$newest
       source_dir=$(find "$target" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n 1)
       unset APT_CONFIG
       return 0
     fi
-    echo "$package $version: its files do not download; trying an older version"
     rm -rf "$target"
+    [ "$which" = newest ] && [ "$allow_older" != 1 ] &&
+      fail "the current Debian source of $package ($version) does not download; stopping rather than build with an older version (PALVEX_ALLOW_OLDER_SOURCES=1 builds with the newest that downloads and says so in the site)"
+    echo "$package $version: its files do not download; trying an older version"
   done
   unset APT_CONFIG
   fail "no version of $package downloads"

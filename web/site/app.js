@@ -4,12 +4,12 @@
 'use strict';
 
 const PNG_SIGNATURE = [137, 80, 78, 71, 13, 10, 26, 10];
-const MAX_PIXELS = 2 ** 28;  // the engine's bound (image/image_limits.h)
 const $ = (id) => document.getElementById(id);
 
 // One worker that runs one request at a time. A request made while another runs stops the
 // older one (the worker is ended and made anew), so that the page follows the latest input
-// at once and a long fit can never hold it up.
+// at once and a long fit can never hold it up. Only the worker in use is heard: a message or
+// an error of one already stopped belongs to no request.
 class EngineWorker {
   constructor() {
     this.worker = null;
@@ -18,12 +18,16 @@ class EngineWorker {
   }
 
   start() {
-    this.worker = new Worker('worker.js');
-    this.worker.onmessage = (event) => this.settle(event.data);
-    this.worker.onerror = (event) => {
+    const worker = new Worker('worker.js');
+    this.worker = worker;
+    worker.onmessage = (event) => {
+      if (worker === this.worker) this.settle(event.data);
+    };
+    worker.onerror = (event) => {
       event.preventDefault();
+      if (worker !== this.worker) return;
       this.stop();
-      this.settle({ ok: false, error: `Error... The engine could not run: ${event.message || 'unknown error'}` }, true);
+      this.settle({ ok: false, pageError: `The page's engine stopped (${event.message || 'no reason given'}). Try again; reload the page if it happens again.` }, true);
     };
   }
 
@@ -36,15 +40,22 @@ class EngineWorker {
     const waiting = this.waiting;
     if (!waiting || (!any && answer.id !== waiting.id)) return;
     this.waiting = null;
-    if (answer.fatal) this.stop();  // the next request gets a fresh module
+    // The next request gets a fresh module after a trap, and after a large image, whose
+    // memory the module would otherwise hold for good.
+    if (answer.fatal || answer.heapBytes > KEEP_HEAP_BYTES) this.stop();
     waiting.resolve(answer);
   }
 
-  run(request, transfer = []) {
+  // Stops the request running, if any: its answer is no longer wanted.
+  cancel() {
     if (this.waiting) {
       this.stop();
       this.settle({ stale: true }, true);
     }
+  }
+
+  run(request, transfer = []) {
+    this.cancel();
     if (!this.worker) this.start();
     const id = this.nextId++;
     return new Promise((resolve) => {
@@ -54,10 +65,20 @@ class EngineWorker {
   }
 }
 
+// A module grown past this after a request is replaced by a fresh one.
+const KEEP_HEAP_BYTES = 128 * 1024 * 1024;
+// What one device command carries (im0/layout.h, kCommandBudget).
+const COMMAND_BYTES = 85;
+
 const fitWorker = new EngineWorker();
 const im0Worker = new EngineWorker();
-let input = null;  // { name, base, url, kind: 'png' | 'rgba', bytes | rgba, width, height }
-const urls = { result: null, text: null, im0: null };
+// { id, name, base, file, svg, rgba, width, height }: the file itself goes to the worker,
+// which reads and decodes it; an SVG comes as the RGBA pixels the page drew.
+let input = null;
+let inputCount = 0;
+let fileTicket = 0;  // the newest file given: an older one still being read is dropped
+let fitTicket = 0;   // the newest fit asked for: an older answer is dropped
+const urls = { result: null, text: null, im0: null, input: null };
 window.palvexTimings = { received: 0, shown: 0 };
 
 function setState(state) {
@@ -89,6 +110,9 @@ function setLink(link, url, name) {
 function clearResult() {
   $('output').textContent = '';
   $('report').textContent = '';
+  $('fit-summary').hidden = true;
+  $('preview-caption').textContent = 'Result';
+  delete document.body.dataset.over;
   for (const id of ['preview', 'preview-actual']) {
     $(id).hidden = true;
     $(id).removeAttribute('src');
@@ -119,20 +143,152 @@ function currentOptions() {
   };
 }
 
+// --- the options' messages, in the page's words, beside their fields ----------------------
+
+const FIELDS = ['budget', 'size', 'colors', 'background'];
+
+// What is wrong with one field's value as the command line would take it, or ''.
+function fieldProblem(name, value) {
+  if (value === '') return '';
+  const whole = /^\d+$/.test(value) ? Number(value) : null;
+  if (name === 'budget') {
+    if (whole === null) return 'Write the budget as a whole number of bytes, from 13 to 255.';
+    if (whole < 13) return 'A budget under 13 bytes holds no image: the IM0 data of one pixel takes 13.';
+    if (whole > 255) return 'IM0 data states its size in one byte: the budget is at most 255.';
+  } else if (name === 'size') {
+    const match = /^(\d+)[xX](\d+)$/.exec(value);
+    if (!match) {
+      return /^\d+\s*[xX×*]\s*\d+$/.test(value)
+        ? `Write the size without spaces: ${value.replace(/\s*[xX×*]\s*/, 'x')}.`
+        : 'Write the size as width x height in pixels, such as 16x16, or leave it empty.';
+    }
+    if (Number(match[1]) < 1 || Number(match[2]) < 1) return 'Each side is at least 1 pixel.';
+    if (Number(match[1]) > 255 || Number(match[2]) > 255) return 'IM0 images are at most 255 x 255 pixels.';
+  } else if (name === 'colors') {
+    if (whole === null || whole < 1 || whole > 256) return 'Write the number of colors as a whole number from 1 to 256, or leave it empty.';
+  }
+  return '';
+}
+
+// The engine's refusal of an option (the command line's line) in the page's words, with the
+// field it concerns; null when it concerns no one field.
+function engineFieldProblem(error) {
+  const line = error.split('\n')[0].replace(/^Error\.\.\. /, '');
+  const larger = /^--size (\d+)x(\d+) is larger than the input \((\d+)x(\d+)\)/.exec(line);
+  if (larger) {
+    return ['size', `The image is ${larger[3]} x ${larger[4]} pixels: the size cannot be larger (${larger[1]} x ${larger[2]} asked). Leave it empty to let palvex choose.`];
+  }
+  if (/^--background /.test(line)) {
+    return ['background', 'Write the background as #rrggbb (such as #ffffff), a color name (black, grey, white...) or auto.'];
+  }
+  const named = /^--(budget|size|colors) \S* ?(.*)$/.exec(line);
+  if (named) return [named[1], `Not taken: ${named[2].replace(/\s*\(see --help\)/, '')}.`.replace(/\.\.$/, '.')];
+  return null;
+}
+
+function markField(name, problem) {
+  const note = $(`${name}-problem`);
+  note.textContent = problem;
+  note.hidden = !problem;
+  if (problem) $(name).setAttribute('aria-invalid', 'true');
+  else $(name).removeAttribute('aria-invalid');
+}
+
+function markFields(problems) {
+  for (const name of FIELDS) markField(name, problems[name] || '');
+}
+
+// The status line names the field and its message too: on a phone the field is further down.
+function optionStatus(name, field, problem) {
+  const label = $(field).labels[0].textContent.replace(/ \(.*$/, '');
+  return `No result for ${name}: ${label}: ${problem}`;
+}
+
+// --- the fit ---------------------------------------------------------------------------------
+
+// The figures of the report's "Result:" line.
+function resultFigures(report) {
+  const match = /^Result: (\d+)x(\d+), (\d+) colors?, (\d+) bits? per pixel, (\d+) of (\d+) bytes/m.exec(report);
+  if (!match) return null;
+  const [width, height, colors, bits, used, budget] = match.slice(1).map(Number);
+  return { width, height, colors, bits, used, budget };
+}
+
+// The fitted image's palette from its PNG's PLTE chunk, as #rrggbb.
+function paletteOf(png) {
+  for (let at = 8; at + 8 <= png.length;) {
+    const length = ((png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3]) >>> 0;
+    const type = String.fromCharCode(...png.subarray(at + 4, at + 8));
+    if (type === 'PLTE') {
+      const colors = [];
+      for (let i = 0; i + 3 <= length; i += 3) {
+        colors.push(`#${Array.from(png.subarray(at + 8 + i, at + 11 + i), (v) => v.toString(16).padStart(2, '0')).join('')}`);
+      }
+      return colors;
+    }
+    at += 12 + length;
+  }
+  return [];
+}
+
+function showSummary(figures, palette) {
+  const summary = $('fit-summary');
+  if (!figures) {
+    summary.hidden = true;
+    return;
+  }
+  const over = figures.used > COMMAND_BYTES;
+  $('summary-size').textContent = `${figures.width} x ${figures.height} pixels, ${figures.colors} ${figures.colors === 1 ? 'color' : 'colors'}, ${figures.bits} ${figures.bits === 1 ? 'bit' : 'bits'} per pixel`;
+  $('summary-bytes').textContent = `${figures.used} bytes of the ${figures.budget}-byte budget; one command carries ${COMMAND_BYTES}`
+    + (over ? `: ${figures.used - COMMAND_BYTES} bytes too many for one command.` : '.');
+  const swatches = $('summary-palette');
+  swatches.replaceChildren(...palette.map((color) => {
+    const item = document.createElement('li');
+    const chip = document.createElement('span');
+    chip.className = 'swatch';
+    chip.style.background = color;
+    item.append(chip, color);
+    return item;
+  }));
+  summary.hidden = false;
+}
+
 async function fit() {
   if (!input) return;
+  const current = input;
+  const ticket = ++fitTicket;
   const options = currentOptions();
+  const problems = {};
+  for (const name of FIELDS) problems[name] = fieldProblem(name, options[name]);
+  markFields(problems);
+  const wrong = FIELDS.find((name) => problems[name]);
+  if (wrong) {
+    fitWorker.cancel();  // a fit of the old options is of no use
+    clearResult();
+    showError($('error'), '');
+    $('status').textContent = optionStatus(current.name, wrong, problems[wrong]);
+    setState('error');
+    return;
+  }
   setState('busy');
-  $('status').textContent = `Fitting ${input.name}…`;
-  const request = input.kind === 'png'
-    ? { kind: 'png', bytes: input.bytes, name: input.name, options }
-    : { kind: 'rgba', rgba: input.rgba, width: input.width, height: input.height, name: input.name, options };
+  $('status').textContent = `Fitting ${current.name}…`;
+  const request = { kind: 'fit', inputId: current.id, name: current.name, options };
+  if (current.rgba) Object.assign(request, { rgba: current.rgba, width: current.width, height: current.height });
+  else request.file = current.file;
   const answer = await fitWorker.run(request);
-  if (answer.stale) return;
+  if (answer.stale || ticket !== fitTicket || current !== input) return;
+  if (answer.input) showInput(current, answer.input);
   if (!answer.ok) {
     clearResult();
-    showError($('error'), answer.error);
-    $('status').textContent = `No result for ${input.name}.`;
+    const fieldProblemFound = answer.error ? engineFieldProblem(answer.error) : null;
+    if (fieldProblemFound) {
+      markFields({ [fieldProblemFound[0]]: fieldProblemFound[1] });
+      showError($('error'), '');
+      $('status').textContent = optionStatus(current.name, ...fieldProblemFound);
+    } else {
+      showError($('error'), answer.pageError || answer.error);
+      $('status').textContent = `No result for ${current.name}.`;
+    }
     setState('error');
     return;
   }
@@ -145,112 +301,154 @@ async function fit() {
     $(id).hidden = false;
   }
   await $('preview').decode().catch(() => {});
-  setLink($('download-png'), pngUrl, `${input.base}_fitted.png`);
+  if (ticket !== fitTicket) return;
+  scalePreview();
+  setLink($('download-png'), pngUrl, `${current.base}_fitted.png`);
   setLink($('download-text'), replaceUrl('text', new Blob([answer.text], { type: 'text/plain' })),
     options.output);
   $('copy').disabled = false;
-  $('status').textContent = `Fitted ${input.name}.`;
+  const figures = resultFigures(answer.report);
+  showSummary(figures, paletteOf(answer.png));
+  const over = figures && figures.used > COMMAND_BYTES;
+  if (over) document.body.dataset.over = 'true';
+  $('status').textContent = over
+    ? `${current.name}: made within the budget, but ${figures.used} bytes are more than the ${COMMAND_BYTES} one command carries.`
+    : `Fitted ${current.name}.`;
   window.palvexTimings.shown = performance.now();
   window.palvexTimings.engineMs = answer.engineMs;
   setState('done');
+}
+
+// The result enlarged by a whole number of times, said in its caption, so that each of its
+// pixels shows as a square of the same size.
+function scalePreview() {
+  const preview = $('preview');
+  const [width, height] = [preview.naturalWidth, preview.naturalHeight];
+  if (!width || !height || preview.hidden) return;
+  const room = preview.parentElement.clientWidth - 2;
+  const times = Math.max(1, Math.floor(room / Math.max(width, height)));
+  preview.style.width = `${width * times}px`;
+  preview.style.height = `${height * times}px`;
+  $('preview-caption').textContent = times > 1 ? `Result, ${times} times enlarged; at its real size:` : 'Result; at its real size:';
+}
+
+// The input's picture: the file itself when the browser draws it cheaply, the worker's reduced
+// picture of a large one, nothing for a large PNG (which the engine reads row by row).
+function showInput(current, seen) {
+  const view = $('input-view');
+  const size = seen.width && seen.height ? `${seen.width} x ${seen.height}` : '';
+  let url = null;
+  if (current.svg || (!seen.picture && (!seen.width || (seen.width <= 4096 && seen.height <= 4096)))) {
+    url = replaceUrl('input', current.file);
+  } else if (seen.picture) {
+    url = replaceUrl('input', seen.picture);
+  } else {
+    replaceUrl('input', null);
+  }
+  const decoded = seen.decodedWidth && (seen.decodedWidth !== seen.width || seen.decodedHeight !== seen.height)
+    ? `, decoded at ${seen.decodedWidth} x ${seen.decodedHeight}` : '';
+  $('input-caption').textContent = `Input: ${current.name}${size ? ` (${size}${decoded})` : ''}${url ? '' : ', too large to draw here'}`;
+  if (view.dataset.inputId === String(current.id)) return;
+  view.dataset.inputId = String(current.id);
+  view.hidden = true;
+  if (url) {
+    view.onload = () => { view.hidden = false; };
+    view.onerror = () => { view.hidden = true; };
+    view.src = url;
+  } else {
+    view.removeAttribute('src');
+  }
 }
 
 function isPng(bytes) {
   return PNG_SIGNATURE.every((value, i) => bytes[i] === value);
 }
 
-function looksLikeSvg(file, bytes) {
+function looksLikeSvg(file, start) {
   if (file.type === 'image/svg+xml' || /\.svgz?$/i.test(file.name)) return true;
-  const start = new TextDecoder().decode(bytes.subarray(0, 512));
-  return /<svg[\s>]/i.test(start);
+  return /<svg[\s>]/i.test(new TextDecoder().decode(start));
 }
 
-// Another kind of image, decoded by the browser and drawn on a canvas: its RGBA pixels.
-// An SVG is drawn with its longer side at the size the page states.
-async function decodeWithBrowser(file, bytes) {
-  const svg = looksLikeSvg(file, bytes);
-  let source;
-  let width;
-  let height;
+class PageError extends Error {}
+
+// An SVG, drawn by the browser on a canvas with its longer side at the size the page states:
+// its RGBA pixels. The only kind decoded here: a worker has no SVG renderer.
+async function drawSvg(file, name) {
+  const image = new Image();
+  image.src = URL.createObjectURL(file.type === 'image/svg+xml' ? file : new Blob([file], { type: 'image/svg+xml' }));
   try {
-    if (svg) {
-      const image = new Image();
-      image.src = URL.createObjectURL(new Blob([bytes], { type: 'image/svg+xml' }));
-      try {
-        await image.decode();
-      } finally {
-        URL.revokeObjectURL(image.src);
-      }
-      const side = Math.max(1, Math.min(4096, Number($('svg-size').value) || 64));
-      const natural = [image.naturalWidth || side, image.naturalHeight || side];
-      const scale = side / Math.max(...natural);
-      [width, height] = natural.map((length) => Math.max(1, Math.round(length * scale)));
-      source = image;
-    } else {
-      source = await createImageBitmap(new Blob([bytes]), { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
-      [width, height] = [source.width, source.height];
-    }
+    await image.decode();
   } catch {
-    throw new Error(`Error... File ${file.name} is not an image this browser can read (PNG, JPEG, GIF, WebP or SVG)`);
+    throw new PageError(`${name} is not an SVG picture this browser can draw: it may be damaged.`);
+  } finally {
+    URL.revokeObjectURL(image.src);
   }
-  if (width * height > MAX_PIXELS) {
-    throw new Error(`Error... Image size ${width}x${height} is larger than ${MAX_PIXELS} pixels`);
-  }
+  const side = Math.max(1, Math.min(4096, Number($('svg-size').value) || 64));
+  const natural = [image.naturalWidth || side, image.naturalHeight || side];
+  const scale = side / Math.max(...natural);
+  const [width, height] = natural.map((length) => Math.max(1, Math.round(length * scale)));
   const canvas = document.createElement('canvas');
   canvas.width = width;
   canvas.height = height;
   const context = canvas.getContext('2d', { willReadFrequently: true });
-  context.drawImage(source, 0, 0, width, height);
-  if (source.close) source.close();
-  const data = context.getImageData(0, 0, width, height).data;
-  return { rgba: new Uint8Array(data.buffer, data.byteOffset, data.byteLength), width, height };
-}
-
-async function browserCanDecode(bytes) {
+  context.drawImage(image, 0, 0, width, height);
+  let data;
   try {
-    (await createImageBitmap(new Blob([bytes]))).close();
-    return true;
+    data = context.getImageData(0, 0, width, height).data;
   } catch {
-    return false;
+    // A drawing with <foreignObject> (web content inside the SVG) taints the canvas.
+    throw new PageError(`${name} holds web content (<foreignObject>), whose pixels browsers keep from pages. Save the drawing as PNG and choose that file.`);
   }
+  return { rgba: new Uint8Array(data.buffer, data.byteOffset, data.byteLength), width, height };
 }
 
 async function takeFile(file) {
   if (!file) return;
+  const ticket = ++fileTicket;
   window.palvexTimings = { received: performance.now(), shown: 0 };
   setState('busy');
   clearResult();
   showError($('error'), '');
   const name = file.name || 'pasted image';
+  $('file-name').textContent = name;
   $('status').textContent = `Reading ${name}…`;
-  const bytes = new Uint8Array(await file.arrayBuffer());
   const base = name.replace(/\.[^.]*$/, '') || 'image';
-  const url = URL.createObjectURL(new Blob([bytes], { type: file.type || 'application/octet-stream' }));
-  if (input && input.url) URL.revokeObjectURL(input.url);
+  let start;
+  try {
+    start = new Uint8Array(await file.slice(0, 512).arrayBuffer());
+  } catch {
+    start = null;  // moved or removed since it was chosen
+  }
+  if (ticket !== fileTicket) return;
+  if (!start) {
+    fitWorker.cancel();
+    input = null;
+    showError($('error'), `${name} cannot be read: it may have been moved or removed since it was chosen.`);
+    $('status').textContent = `No result for ${name}.`;
+    setState('error');
+    return;
+  }
   input = null;
+  ++fitTicket;  // an answer for the file before is no longer wanted
   const view = $('input-view');
   view.hidden = true;
+  delete view.dataset.inputId;
   $('input-caption').textContent = `Input: ${name}`;
-  // A file that says it is a PNG goes to the engine even without the signature: its error
-  // line is then the command line's.
-  const claimsPng = file.type === 'image/png' || /\.png$/i.test(name);
-  if (isPng(bytes) || (claimsPng && !(await browserCanDecode(bytes)))) {
-    input = { kind: 'png', file, name, base, url, bytes };
-  } else {
+  const next = { id: ++inputCount, file, name, base, svg: false };
+  if (!isPng(start) && looksLikeSvg(file, start)) {
     try {
-      const decoded = await decodeWithBrowser(file, bytes);
-      input = { kind: 'rgba', file, name, base, url, svg: looksLikeSvg(file, bytes), ...decoded };
+      Object.assign(next, { svg: true }, await drawSvg(file, name));
     } catch (error) {
-      URL.revokeObjectURL(url);
-      showError($('error'), error.message);
+      if (ticket !== fileTicket) return;
+      fitWorker.cancel();
+      showError($('error'), error instanceof PageError ? error.message : String(error));
       $('status').textContent = `No result for ${name}.`;
       setState('error');
       return;
     }
+    if (ticket !== fileTicket) return;
   }
-  view.onload = () => { view.hidden = false; };
-  view.onerror = () => { view.hidden = true; };
-  view.src = url;
+  input = next;
   await fit();
 }
 
@@ -274,46 +472,82 @@ function syncPicker() {
 // (#im0-format) other than auto reads it strictly as the form chosen.
 let im0File = null;  // { name, bytes }
 const TEXT_BOX_NAME = 'text box';
+// The longest IM0 text: 255 bytes of data (the most IM0 data states) as a command file, the
+// longest form: "CMDS", six date fields and "DLD" (43 characters), then each byte as two
+// quoted hexadecimal digits with their commas (10 characters).
+const LONGEST_IM0_TEXT = 43 + 255 * 10;
+// Text beyond this is no IM0 text, however it is spaced: it is not read.
+const IM0_TEXT_LIMIT = 8 * LONGEST_IM0_TEXT;
+let im0Ticket = 0;
+
+function im0TooLong(length, what) {
+  return `${what} is ${length.toLocaleString('en')} characters long: IM0 text is at most ${LONGEST_IM0_TEXT.toLocaleString('en')} (255 bytes of data as a command file), so it is not read. Paste only the IM0 text.`;
+}
+
+function showIm0Problem(message) {
+  $('im0-preview').hidden = true;
+  setLink($('im0-download'), replaceUrl('im0', null));
+  $('im0-over').hidden = true;
+  showError($('im0-error'), message);
+  $('im0-status').textContent = '';
+  setState('error');
+}
 
 async function drawIm0() {
+  const ticket = ++im0Ticket;
   const text = $('im0-text').value;
   const preview = $('im0-preview');
   if (!im0File && !text.trim()) {
+    im0Worker.cancel();
     preview.hidden = true;
+    $('im0-over').hidden = true;
     showError($('im0-error'), '');
     $('im0-status').textContent = '';
     setState('idle');
+    return;
+  }
+  if (!im0File && text.length > IM0_TEXT_LIMIT) {
+    im0Worker.cancel();
+    showIm0Problem(im0TooLong(text.length, 'The text'));
     return;
   }
   const fromFile = im0File !== null;
   const { name, bytes } = im0File || { name: TEXT_BOX_NAME, bytes: new TextEncoder().encode(text) };
   setState('busy');
   const answer = await im0Worker.run({ kind: 'im0', bytes, name, format: $('im0-format').value });
-  if (answer.stale) return;
+  if (answer.stale || ticket !== im0Ticket) return;
   if (!answer.ok) {
-    preview.hidden = true;
-    setLink($('im0-download'), replaceUrl('im0', null));
-    showError($('im0-error'), answer.error);
-    $('im0-status').textContent = '';
-    setState('error');
+    showIm0Problem(answer.pageError || answer.error);
     return;
   }
   showError($('im0-error'), '');
   const url = replaceUrl('im0', new Blob([answer.png], { type: 'image/png' }));
   preview.src = url;
   await preview.decode().catch(() => {});
+  if (ticket !== im0Ticket) return;
   preview.hidden = false;
   const base = fromFile ? name.replace(/\.[^.]*$/, '') : '';
   setLink($('im0-download'), url, `${base || 'im0'}.png`);
   $('im0-status').textContent = answer.warnings + answer.report;
+  // palvex view's description states the size beside what a command carries; more is said
+  // plainly, the picture still shown.
+  const size = /^Image: .*?(\d+) bytes(?: \(a command carries (\d+)\)|, more than the (\d+) a command carries)/m.exec(answer.report);
+  const carried = size ? Number(size[2] || size[3]) : COMMAND_BYTES;
+  const over = size && Number(size[1]) > carried;
+  $('im0-over').textContent = over
+    ? `This data is ${size[1]} bytes: more than the ${carried} bytes one command carries, so it does not go to the device in one command.`
+    : '';
+  $('im0-over').hidden = !over;
   setState('done');
 }
 
+// Typed text is read once typing pauses.
 let im0Timer = 0;
 function im0Changed() {
   im0File = null;
+  $('im0-file-name').textContent = 'or type or paste the text above';
   clearTimeout(im0Timer);
-  im0Timer = setTimeout(drawIm0, 150);
+  im0Timer = setTimeout(drawIm0, 300);
 }
 
 // Another "Read as" reads the same text again: a file's bytes stay the file's.
@@ -325,7 +559,15 @@ function im0FormatChanged() {
 // A file for the IM0 view: its text is shown and its bytes read. A PNG goes to the other
 // view, which fits it.
 async function takeIm0File(file) {
-  const bytes = new Uint8Array(await file.arrayBuffer());
+  // Only the start is read of a file too long to be IM0 text (a PNG's signature is there).
+  const bytes = new Uint8Array(await (file.size > IM0_TEXT_LIMIT ? file.slice(0, 8) : file).arrayBuffer());
+  if (file.size > IM0_TEXT_LIMIT && !isPng(bytes)) {
+    clearTimeout(im0Timer);
+    im0File = null;
+    $('im0-text').value = '';
+    showIm0Problem(im0TooLong(file.size, file.name || 'The file'));
+    return;
+  }
   if (isPng(bytes)) {
     showView('fit');
     takeFile(file);
@@ -358,6 +600,9 @@ function firstImageFile(transfer) {
 
 document.addEventListener('DOMContentLoaded', () => {
   fitWorker.start();  // the engine loads while the user picks a file
+  new ResizeObserver(scalePreview).observe($('preview').parentElement);
+  // Which palvex and libraries made the report, as the build recorded them.
+  $('report-build').textContent = `Made by ${$('about').textContent.replace(/\.$/, '')}.`;
   $('file').addEventListener('change', () => {
     const file = $('file').files[0];
     $('file').value = '';  // so that choosing the same file again reads it again
@@ -372,6 +617,12 @@ document.addEventListener('DOMContentLoaded', () => {
   $('svg-size').addEventListener('change', () => {
     if (input && input.svg) takeFile(input.file);
   });
+  // A field being corrected is told at once when it is right again.
+  for (const name of FIELDS) {
+    $(name).addEventListener('input', () => {
+      if (!fieldProblem(name, $(name).value.trim())) markField(name, '');
+    });
+  }
   $('background').addEventListener('input', syncPicker);
   $('background-picker').addEventListener('input', () => {
     $('background').value = $('background-picker').value;
@@ -393,10 +644,21 @@ document.addEventListener('DOMContentLoaded', () => {
   $('show-fit').addEventListener('click', () => showView('fit'));
   $('show-im0').addEventListener('click', () => showView('im0'));
   $('im0-text').addEventListener('input', im0Changed);
+  // Pasted text far longer than any IM0 text never enters the box, where it would be slow.
+  $('im0-text').addEventListener('paste', (event) => {
+    const pasted = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
+    if (pasted.length > IM0_TEXT_LIMIT) {
+      event.preventDefault();
+      clearTimeout(im0Timer);
+      im0Worker.cancel();
+      showIm0Problem(im0TooLong(pasted.length, 'The pasted text'));
+    }
+  });
   $('im0-format').addEventListener('change', im0FormatChanged);
   $('im0-file').addEventListener('change', () => {
     const file = $('im0-file').files[0];
     $('im0-file').value = '';  // so that choosing the same file again reads it again
+    if (file) $('im0-file-name').textContent = file.name;
     if (file) takeIm0File(file);
   });
 
@@ -413,8 +675,13 @@ document.addEventListener('DOMContentLoaded', () => {
       if (file) {
         takeIm0File(file);
       } else {
-        $('im0-text').value = event.dataTransfer.getData('text/plain');
-        im0Changed();
+        const dropped = event.dataTransfer.getData('text/plain');
+        if (dropped.length > IM0_TEXT_LIMIT) {
+          showIm0Problem(im0TooLong(dropped.length, 'The dropped text'));
+        } else {
+          $('im0-text').value = dropped;
+          im0Changed();
+        }
       }
     } else if (file) {
       takeFile(file);

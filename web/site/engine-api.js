@@ -86,6 +86,10 @@
       get broken() {
         return broken !== null;
       },
+      // The module's memory, which never shrinks: the page replaces a worker grown large.
+      get heapBytes() {
+        return module.HEAPU8.length;
+      },
       // A PNG file's bytes, fitted as `palvex fit` fits them. `name` names the input in the
       // report and the error lines.
       fitPng(bytes, name, options) {

@@ -43,6 +43,71 @@ after(async () => {
   fs.rmSync(scratch, { recursive: true, force: true });
 });
 
+// A JPEG of `width` x `height` pixels, drawn and encoded by the browser: smooth colours with
+// some detail, so that it compresses as a photo does.
+async function makeJpeg(on, width, height) {
+  const bytes = await on.evaluate(async ([w, h]) => {
+    const canvas = new OffscreenCanvas(w, h);
+    const context2d = canvas.getContext('2d');
+    const gradient = context2d.createLinearGradient(0, 0, w, h);
+    gradient.addColorStop(0, '#2050c0');
+    gradient.addColorStop(0.5, '#e0c040');
+    gradient.addColorStop(1, '#c02040');
+    context2d.fillStyle = gradient;
+    context2d.fillRect(0, 0, w, h);
+    for (let i = 0; i < 400; ++i) {
+      context2d.fillStyle = `hsl(${(i * 37) % 360} 70% 50%)`;
+      context2d.fillRect((i * 7919) % w, (i * 104729) % h, w / 40, h / 40);
+    }
+    const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.9 });
+    return Array.from(new Uint8Array(await blob.arrayBuffer()));
+  }, [width, height]);
+  return Buffer.from(bytes);
+}
+
+// The JPEG with its frame header stating another size: what the page reads before decoding.
+function jpegClaiming(jpeg, width, height) {
+  const copy = Buffer.from(jpeg);
+  for (let at = 2; at < copy.length;) {
+    const marker = copy[at + 1];
+    if (marker >= 0xc0 && marker <= 0xcf && ![0xc4, 0xc8, 0xcc].includes(marker)) {
+      copy.writeUInt16BE(height, at + 5);
+      copy.writeUInt16BE(width, at + 7);
+      return copy;
+    }
+    at += 2 + copy.readUInt16BE(at + 2);
+  }
+  throw new Error('no frame header');
+}
+
+// Chromium's renderer processes under this test (Linux /proc), and the largest peak resident
+// memory (VmHWM) among those not in `before`.
+function rendererPids() {
+  const pids = [];
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      if (fs.readFileSync(`/proc/${name}/cmdline`, 'latin1').includes('--type=renderer')) pids.push(Number(name));
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return pids;
+}
+
+function peakRendererBytes(before) {
+  let peak = 0;
+  for (const pid of rendererPids().filter((p) => !before.includes(p))) {
+    try {
+      const match = /VmHWM:\s*(\d+) kB/.exec(fs.readFileSync(`/proc/${pid}/status`, 'latin1'));
+      if (match) peak = Math.max(peak, Number(match[1]) * 1024);
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return peak;
+}
+
 // Runs `change` and waits for the page to settle on a result or an error.
 async function settle(change) {
   await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
@@ -143,8 +208,6 @@ describe('the page', () => {
       seen.add(await text('#output'));
     }
     assert.equal(seen.size, cases.length);
-    assert.equal(await settle(() => setOptions({ size: '60x60' })), 'error');
-    assert.equal(await text('#error'), 'Error... --size 60x60 is larger than the input (48x48)');
     assert.equal(await settle(() => setOptions({})), 'done');
   });
 
@@ -175,6 +238,91 @@ describe('the page', () => {
       document.getElementById('format').value = 'hex';
       document.getElementById('format').dispatchEvent(new Event('change'));
     }));
+  });
+
+  it('says what is wrong with an option in its own words, beside the field', async () => {
+    await settle(() => page.setInputFiles('#file', path.join(examples, 'smiley_rgba.png')));
+    assert.equal(await text('#file-name'), 'smiley_rgba.png');
+    // [field, value, what the field's message says]; the command line's refusal of each is
+    // checked too, so that the page refuses what it refuses.
+    const cases = [
+      ['budget', '-5', 'Write the budget as a whole number of bytes, from 13 to 255.'],
+      ['budget', '12', 'A budget under 13 bytes holds no image: the IM0 data of one pixel takes 13.'],
+      ['budget', '256', 'IM0 data states its size in one byte: the budget is at most 255.'],
+      ['size', '16 x 16', 'Write the size without spaces: 16x16.'],
+      ['size', 'big', 'Write the size as width x height in pixels, such as 16x16, or leave it empty.'],
+      ['size', '256x10', 'IM0 images are at most 255 x 255 pixels.'],
+      ['size', '60x60', 'The image is 48 x 48 pixels: the size cannot be larger (60 x 60 asked). Leave it empty to let palvex choose.'],
+      ['colors', '0', 'Write the number of colors as a whole number from 1 to 256, or leave it empty.'],
+      ['background', 'zzz', 'Write the background as #rrggbb (such as #ffffff), a color name (black, grey, white...) or auto.'],
+    ];
+    for (const [field, value, message] of cases) {
+      assert.notEqual(runCli(['fit', `--${field}=${value}`, '-o', '-', 'smiley_rgba.png'], examples).status, 0, value);
+      assert.equal(await settle(() => setOptions({ [field]: value })), 'error', value);
+      assert.equal(await text(`#${field}-problem`), message, value);
+      assert.equal(await page.isVisible(`#${field}-problem`), true, value);
+      assert.equal(await page.getAttribute(`#${field}`, 'aria-invalid'), 'true', value);
+      assert.equal(await page.getAttribute(`#${field}`, 'aria-describedby'), `${field}-problem`);
+      assert.equal(await page.isHidden('#error'), true, value);
+      assert.equal(await text('#output'), '', value);
+      // The status line up top says it too, with the field's name.
+      assert.match(await text('#status'), new RegExp(`^No result for smiley_rgba\\.png: ${field[0].toUpperCase()}${field.slice(1)}: `), value);
+      assert.ok((await text('#status')).endsWith(message), value);
+    }
+    // "10X10" is what the command line takes too.
+    assert.equal(await settle(() => setOptions({ size: '10X10' })), 'done');
+    assert.equal(await text('#output'), runCli(['fit', '--format', 'hex', '--size', '10X10', '-q', '-o', '-', 'smiley_rgba.png'], examples).stdout.toString());
+    assert.equal(await page.locator('[aria-invalid="true"]').count(), 0);
+    assert.equal(await settle(() => setOptions({})), 'done');
+  });
+
+  it('says plainly when the result is more than a command carries', async () => {
+    await settle(() => page.setInputFiles('#file', path.join(examples, 'smiley_rgba.png')));
+    // [budget, bytes the command line's report says are used]
+    for (const budget of [85, 200]) {
+      assert.equal(await settle(() => setOptions({ budget })), 'done');
+      const used = Number(/(\d+) of \d+ bytes/.exec(await text('#report'))[1]);
+      const summary = await text('#summary-bytes');
+      assert.match(summary, new RegExp(`^${used} bytes of the ${budget}-byte budget; one command carries 85`));
+      if (used > 85) {
+        assert.match(summary, new RegExp(`: ${used - 85} bytes too many for one command\\.$`));
+        assert.doesNotMatch(await text('#status'), /^Fitted/);
+        assert.match(await text('#status'), /more than the 85 one command carries/);
+        assert.equal(await page.evaluate(() => document.body.dataset.over), 'true');
+      } else {
+        assert.equal(await text('#status'), 'Fitted smiley_rgba.png.');
+        assert.equal(await page.evaluate(() => document.body.dataset.over), undefined);
+      }
+      const figures = /Result: (\d+)x(\d+), (\d+) colors, (\d+) bits per pixel/.exec(await text('#report'));
+      assert.equal(await text('#summary-size'), `${figures[1]} x ${figures[2]} pixels, ${figures[3]} colors, ${figures[4]} bits per pixel`);
+      const swatches = await page.locator('#summary-palette li').allTextContents();
+      assert.equal(swatches.length, Number(figures[3]));
+      assert.ok(swatches.every((swatch) => /^#[0-9a-f]{6}$/.test(swatch)), swatches.join());
+    }
+    assert.equal(await settle(() => setOptions({})), 'done');
+
+    // The IM0 view draws data longer than a command carries, and says so.
+    const long = runCli(['fit', '--format', 'hex', '--budget', '200', '-q', '-o', '-', 'smiley_rgba.png'], examples).stdout.toString();
+    await page.click('#show-im0');
+    assert.equal(await settle(() => page.fill('#im0-text', long)), 'done');
+    assert.equal(await page.isVisible('#im0-preview'), true);
+    assert.match(await text('#im0-over'), /^This data is 1\d\d bytes: more than the 85 bytes one command carries/);
+    assert.equal(await settle(() => page.fill('#im0-text', fs.readFileSync(path.join(examples, 'heart_rgb.hex'), 'latin1'))), 'done');
+    assert.equal(await page.isHidden('#im0-over'), true);
+
+    // Text far longer than any IM0 text is refused at once, pasted or opened, and not read.
+    const started = Date.now();
+    await page.evaluate(() => {
+      const transfer = new DataTransfer();
+      transfer.setData('text/plain', '49 '.repeat(3.5e6));
+      document.getElementById('im0-text').dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
+    });
+    assert.match(await text('#im0-error'), /^The pasted text is 10,500,000 characters long: IM0 text is at most 2,593 /);
+    assert.equal(await page.evaluate(() => document.body.dataset.state), 'error');
+    assert.ok(Date.now() - started < 2000, `${Date.now() - started} ms`);
+    assert.equal(await settle(() => page.setInputFiles('#im0-file', { name: 'big.txt', mimeType: 'text/plain', buffer: Buffer.alloc(30000, 0x41) })), 'error');
+    assert.match(await text('#im0-error'), /^big\.txt is 30,000 characters long/);
+    await page.click('#show-fit');
   });
 
   it('fits other kinds of images from the pixels the browser decodes', async () => {
@@ -274,7 +422,9 @@ describe('the page', () => {
     fs.copyFileSync(path.join(pngsuite, 'xd0n2c08.png'), path.join(scratch, 'depth.png'));
     const cases = [
       [{ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('not a picture') },
-        'Error... File notes.txt is not an image this browser can read (PNG, JPEG, GIF, WebP or SVG)'],
+        'notes.txt is not an image this page reads: choose a PNG, JPEG, GIF, WebP or SVG file.'],
+      [{ name: 'scene.svg', mimeType: 'image/svg+xml', buffer: Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20"><foreignObject width="20" height="20"><div xmlns="http://www.w3.org/1999/xhtml">hi</div></foreignObject></svg>') },
+        'scene.svg holds web content (<foreignObject>), whose pixels browsers keep from pages. Save the drawing as PNG and choose that file.'],
       [{ name: 'empty.png', mimeType: 'image/png', buffer: Buffer.alloc(0) }, null],
       [path.join(scratch, 'damaged.png'), null],
       [path.join(scratch, 'depth.png'), null],
@@ -332,6 +482,7 @@ describe('the page', () => {
       }
       const state = await settle(() => page.setInputFiles('#im0-file', { name, mimeType: 'text/plain', buffer }));
       assert.equal(state, expected.ok ? 'done' : 'error', name);
+      assert.equal(await text('#im0-file-name'), name);
       const got = await shownIm0();
       assert.equal(got.error, expected.error, name);
       if (expected.ok) {
@@ -461,6 +612,184 @@ describe('the page', () => {
     }, [Array.from(fs.readFileSync(taken)), Array.from(fs.readFileSync(committed))]);
     await shot.close();
     assert.ok(difference < 0.01, `doc/web-page.png differs from the page in ${(difference * 100).toFixed(1)}% of its pixels: run scripts/test-web with PALVEX_UPDATE_SCREENSHOT=1`);
+  });
+
+  it('ends on the newest file: an older one still decoding or fitting is dropped', async () => {
+    const photo = await makeJpeg(page, 4000, 3000);
+    const heart = path.join(examples, 'heart_rgb.png');
+    const expected = runCli(['fit', '--format', 'hex', '-q', '-o', '-', 'heart_rgb.png'], examples).stdout.toString();
+    await settle(() => setOptions({ format: 'hex' }));
+    for (const pause of [0, 300]) {
+      await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
+      await page.setInputFiles('#file', { name: 'photo.jpg', mimeType: 'image/jpeg', buffer: photo });
+      await page.waitForTimeout(pause);
+      assert.equal(await settle(() => page.setInputFiles('#file', heart)), 'done');
+      // Long enough for the photo's decode and fit to have ended, had they gone on.
+      await page.waitForTimeout(4000);
+      assert.equal(await page.evaluate(() => document.body.dataset.state), 'done');
+      assert.equal(await text('#output'), expected, `after ${pause} ms`);
+      assert.equal(await text('#status'), 'Fitted heart_rgb.png.');
+      assert.match(await text('#input-caption'), /^Input: heart_rgb\.png/);
+      assert.match(await text('#report'), /^Input: heart_rgb\.png, /);
+      assert.equal(await page.getAttribute('#download-text', 'download'), 'heart_rgb.hex');
+      assert.equal(await page.getAttribute('#download-png', 'download'), 'heart_rgb_fitted.png');
+      assert.equal(await text('#file-name'), 'heart_rgb.png');
+    }
+  });
+
+  it('ignores an error of a worker it has already stopped', async () => {
+    const watched = await context.newPage();
+    // Every worker the page makes is kept where the test can reach it.
+    await watched.addInitScript(() => {
+      const Original = window.Worker;
+      window.palvexWorkers = [];
+      window.Worker = class extends Original {
+        constructor(...args) {
+          super(...args);
+          window.palvexWorkers.push(this);
+        }
+      };
+    });
+    await watched.goto(`${server.origin}/`);
+    const side = 1500;
+    const pixels = new Uint8Array(side * side * 4);
+    for (let i = 0; i < pixels.length; ++i) pixels[i] = (i * 7919) % 251;
+    fs.writeFileSync(path.join(scratch, 'slow.png'), encodePng(side, side, pixels));
+    await watched.setInputFiles('#file', path.join(scratch, 'slow.png'));
+    await watched.waitForFunction(() => document.body.dataset.state === 'busy');
+    // A new option stops the running fit's worker and starts another; then the stopped
+    // worker's error arrives, as it may when it was already queued.
+    await watched.evaluate(() => {
+      document.getElementById('budget').value = '60';
+      document.getElementById('budget').dispatchEvent(new Event('input'));
+    });
+    await watched.waitForFunction(() => window.palvexWorkers.length === 2, null, { timeout: 5000 });
+    await watched.evaluate(() => window.palvexWorkers[0].dispatchEvent(new ErrorEvent('error', { message: 'stopped worker failed', cancelable: true })));
+    await watched.waitForFunction(() => ['done', 'error'].includes(document.body.dataset.state), null, { timeout: 120000 });
+    assert.equal(await watched.evaluate(() => document.body.dataset.state), 'done');
+    assert.equal(await watched.isHidden('#error'), true);
+    assert.match(await watched.locator('#report').textContent(), /of 60 bytes/);
+    assert.equal(await watched.evaluate(() => window.palvexWorkers.length), 2);
+    // The worker in use still fails its request when it fails.
+    await watched.evaluate(() => {
+      document.getElementById('budget').value = '70';
+      document.getElementById('budget').dispatchEvent(new Event('input'));
+    });
+    await watched.waitForFunction(() => document.body.dataset.state === 'busy');
+    await watched.evaluate(() => window.palvexWorkers[1].dispatchEvent(new ErrorEvent('error', { message: 'current worker failed', cancelable: true })));
+    await watched.waitForFunction(() => document.body.dataset.state === 'error');
+    assert.match(await watched.locator('#error').textContent(), /current worker failed/);
+    await watched.close();
+  });
+
+  it('decodes a large photo away from the page, small, and refuses a huge one from its header', async () => {
+    const photo = await makeJpeg(page, 4000, 3000);
+    const huge = jpegClaiming(await makeJpeg(page, 64, 48), 16000, 16000);
+    // A browser of its own, so that its renderer's peak memory is this page's alone.
+    const before = rendererPids();
+    const own = await launchChromium();
+    try {
+      const measured = await own.newPage({ viewport: { width: 1000, height: 900 } });
+      await measured.addInitScript(() => {
+        window.palvexLongTasks = [];
+        new PerformanceObserver((list) => {
+          for (const entry of list.getEntries()) window.palvexLongTasks.push(Math.round(entry.duration));
+        }).observe({ type: 'longtask', buffered: true });
+      });
+      await measured.goto(`${server.origin}/`);
+      await measured.waitForLoadState('networkidle');
+      await measured.evaluate(() => { window.palvexLongTasks.length = 0; });
+      // Given as a file on disk, which the browser opens itself, as it opens a file a person
+      // chooses (a buffer would be built into a file on the page's own thread).
+      fs.writeFileSync(path.join(scratch, 'photo.jpg'), photo);
+      const started = Date.now();
+      await measured.setInputFiles('#file', path.join(scratch, 'photo.jpg'));
+      await measured.waitForFunction(() => ['done', 'error'].includes(document.body.dataset.state) && window.palvexTimings.received,
+        null, { timeout: 60000 });
+      const seconds = (Date.now() - started) / 1000;
+      assert.equal(await measured.evaluate(() => document.body.dataset.state), 'done');
+      assert.match(await measured.locator('#report').textContent(), /^Input: photo\.jpg, 1024x768 RGBA 8-bit\n/);
+      assert.equal(await measured.locator('#input-caption').textContent(), 'Input: photo.jpg (4000 x 3000, decoded at 1024 x 768)');
+      const longTasks = await measured.evaluate(() => window.palvexLongTasks);
+      const peak = peakRendererBytes(before);
+      console.log(`# 12 MP JPEG: ${seconds.toFixed(1)} s, long tasks ${JSON.stringify(longTasks)} ms, renderer peak ${(peak / 2 ** 20).toFixed(0)} MiB`);
+      assert.ok(longTasks.every((duration) => duration <= 100), JSON.stringify(longTasks));
+      assert.ok(peak < 400 * 2 ** 20, `${peak} bytes`);
+
+      const hugeStarted = Date.now();
+      await measured.evaluate(() => { document.body.dataset.state = 'waiting'; });
+      await measured.setInputFiles('#file', { name: 'huge.jpg', mimeType: 'image/jpeg', buffer: huge });
+      await measured.waitForFunction(() => ['done', 'error'].includes(document.body.dataset.state), null, { timeout: 10000 });
+      assert.ok(Date.now() - hugeStarted < 10000);
+      assert.equal(await measured.evaluate(() => document.body.dataset.state), 'error');
+      assert.equal(await measured.locator('#error').textContent(), 'huge.jpg is 16000 x 16000 pixels (256 megapixels): this page decodes JPEG images of up to 80 megapixels. Reduce it first, or save it as PNG, which palvex reads row by row at any size.');
+      assert.ok(peakRendererBytes(before) < 400 * 2 ** 20);
+    } finally {
+      await own.close();
+    }
+  });
+
+  it('shows the pictures in a phone\'s first screen after a choice, the options below', async () => {
+    const phone = await context.newPage();
+    await phone.setViewportSize({ width: 390, height: 844 });
+    await phone.goto(`${server.origin}/`);
+    await phone.setInputFiles('#file', path.join(examples, 'smiley_rgba.png'));
+    await phone.waitForFunction(() => document.body.dataset.state === 'done');
+    const box = (selector) => phone.locator(selector).evaluate((element) => {
+      const rect = element.getBoundingClientRect();
+      return { top: rect.top + scrollY, bottom: rect.bottom + scrollY, width: rect.width };
+    });
+    for (const selector of ['#input-view', '#preview', '#status']) {
+      assert.ok((await box(selector)).bottom <= 844, `${selector}: ${JSON.stringify(await box(selector))}`);
+    }
+    assert.ok((await box('#input-view')).width >= 100);
+    assert.ok((await box('#options')).top > (await box('#preview')).bottom);
+    assert.ok(await phone.evaluate(() => document.documentElement.scrollWidth <= 390));
+    if (process.env.PALVEX_UPDATE_SCREENSHOT === '1') {
+      await phone.screenshot({ path: path.join(path.dirname(site), 'web-page-phone.png') });
+    }
+    await phone.close();
+  });
+
+  it('passes axe-core\'s checks in both views', async () => {
+    const axe = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+    const checked = await context.newPage();
+    await checked.goto(`${server.origin}/`);
+    await checked.setInputFiles('#file', path.join(examples, 'smiley_rgba.png'));
+    await checked.waitForFunction(() => document.body.dataset.state === 'done');
+    await checked.fill('#size', '16 x 16');  // a field marked and its message shown
+    await checked.waitForFunction(() => document.body.dataset.state === 'error');
+    await checked.evaluate(axe);  // evaluated, not a script tag: the page's policy allows none
+    // target-size (WCAG 2.2's 24 pixels) is off unless asked for.
+    const violations = () => checked.evaluate(async () => (await window.axe.run(document, { rules: { 'target-size': { enabled: true } } })).violations
+      .map((violation) => `${violation.id}: ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`));
+    assert.deepEqual(await violations(), []);
+    await checked.click('#show-im0');
+    await checked.fill('#im0-text', fs.readFileSync(path.join(examples, 'heart_rgb.hex'), 'latin1'));
+    await checked.waitForFunction(() => document.body.dataset.state === 'done');
+    assert.deepEqual(await violations(), []);
+    await checked.close();
+  });
+
+  it('reads typed IM0 text once typing pauses', async () => {
+    const typing = await context.newPage();
+    // Every request the page posts to a worker is counted by its kind.
+    await typing.addInitScript(() => {
+      window.palvexPosted = [];
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (message, ...rest) {
+        window.palvexPosted.push(message.kind);
+        return post.call(this, message, ...rest);
+      };
+    });
+    await typing.goto(`${server.origin}/`);
+    await typing.click('#show-im0');
+    const hex = fs.readFileSync(path.join(examples, 'heart_rgb.hex'), 'latin1').trim();
+    await typing.locator('#im0-text').pressSequentially(hex, { delay: 30 });
+    await typing.waitForFunction(() => document.body.dataset.state === 'done');
+    await typing.waitForTimeout(500);
+    assert.deepEqual(await typing.evaluate(() => window.palvexPosted.filter((kind) => kind === 'im0')), ['im0']);
+    await typing.close();
   });
 
   it('asks nothing of any other origin', () => {
