@@ -29,9 +29,11 @@ _palvex_words() {
 # Values of fit's options that take a fixed set of words.
 _palvex_fit_values() {
   case $1 in
-    --format) echo 'cmd hex dec png' ;;
+    --format) echo 'cmd hex dec png c' ;;
     --dither) echo 'none diffusion' ;;
     --downscale) echo 'detail area' ;;
+    --rotate) echo '0 90 180 270' ;;
+    --flip) echo 'none horizontal vertical' ;;
     --background) echo 'auto white black grey gray red green blue yellow cyan magenta' ;;
   esac
 }
@@ -73,21 +75,22 @@ _palvex_scan_options() {
 _palvex_fit() {
   local option='' prefix='' options_end=''
   local takes_value='-o --output --format --budget --size --colors --background --dither'
-  takes_value+=' --downscale --preview -j --jobs --json --palette'
+  takes_value+=' --downscale --preview -j --jobs --json --palette --rotate --flip'
   _palvex_scan_options "$takes_value" || return 0
   if [[ $option ]]; then
     case $option in
       -o | --output | --preview | --json) _palvex_files any ;;
       --palette) _palvex_files png ;;  # or a list of #rrggbb colours, typed out
-      --format | --dither | --downscale | --background) _palvex_words "$(_palvex_fit_values "$option")" ;;
+      --format | --dither | --downscale | --background | --rotate | --flip)
+        _palvex_words "$(_palvex_fit_values "$option")" ;;
     esac
     ((${#COMPREPLY[@]})) && [[ $prefix ]] && COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
     return 0
   fi
   if [[ -z $options_end && $cur == -* ]]; then
-    _palvex_words '--output --format --budget --size --colors --background --dither --downscale --preview
-      --show --quiet --recursive --jobs --json --palette --shared-palette --help --version
-      -o -q -r -j -h'
+    _palvex_words '--output --format --budget --size --colors --background --dither --downscale
+      --preview --show --quiet --recursive --jobs --json --palette --shared-palette --invert
+      --rotate --flip --help --version -o -q -r -j -h'
   else
     _palvex_files png
   fi

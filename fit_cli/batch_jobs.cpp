@@ -21,6 +21,7 @@ const wchar_t* Extension(FitFormat format) {
     case FitFormat::kHexadecimal: return L".hex";
     case FitFormat::kDecimal: return L".dec";
     case FitFormat::kPng: return L".png";
+    case FitFormat::kCSource: return L".c";
     default: return L".cmd";
   }
 }

@@ -28,7 +28,7 @@ Expected<FitSettings> WithBatchSharedPalette(const FitSettings& settings,
           ReadInput(settings, job.input_path, DisplayName(job.input_path, L"standard input")));
     }
     if (*source) {
-      flattened.push_back(FlattenedSource(**source, settings.background));
+      flattened.push_back(PictureToFit(**source, settings));
       continue;
     }
     if (!flattened.empty()) continue;

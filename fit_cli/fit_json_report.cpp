@@ -22,6 +22,7 @@ const char* FormatName(FitFormat format) {
     case FitFormat::kHexadecimal: return "hex";
     case FitFormat::kDecimal: return "dec";
     case FitFormat::kPng: return "png";
+    case FitFormat::kCSource: return "c";
     default: return "cmd";
   }
 }
@@ -92,6 +93,12 @@ void WriteOptions(JsonWriter& json, const FitSettings& settings) {
   } else {
     json.Null();
   }
+  json.Key("invert");
+  json.Boolean(settings.transform.invert);
+  json.Key("rotate");
+  json.Integer(fit::Degrees(settings.transform.rotation));
+  json.Key("flip");
+  json.Bytes(fit::FlipName(settings.transform.flip));
   json.Key("shared_palette");
   json.Boolean(settings.shared_palette);
   json.Key("recursive");

@@ -11,7 +11,6 @@
 #include "fit_request/fit_png_source.h"
 #include "fit_cli/preview_image.h"
 #include "fit_request/hex_color.h"
-#include "im0/image_text.h"
 #include "im0/data_size.h"
 #include "platform/wide_file.h"
 #include "platform/error_capture.h"
@@ -60,7 +59,7 @@ Expected<void> WriteOutputs(const FitSettings& settings, const FitJob& job, Inde
     outputs.push_back({job.output_path, name,
                        [&image](std::FILE* file) { return WriteIndexedPng(file, image); }});
   } else {
-    std::optional<std::string> text = Im0TextOf(image, TextFormatOf(settings.format));
+    std::optional<std::string> text = FittedText(image, settings.format, job.input_path);
     if (!text) return Problem("Failed to write " + EncodeBytes(name));
     outputs.push_back(BytesOutput(job.output_path, name, std::move(*text)));
   }

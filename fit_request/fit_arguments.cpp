@@ -24,7 +24,8 @@ constexpr std::string_view kCommand = "palvex fit";
 enum Option {
   kOutput, kFormat, kBudget, kSize, kColors, kBackground, kDither, kPreview,
   kShow, kQuiet, kHelp, kVersion, kRecursive, kJobs, kJson, kPalette, kSharedPalette,
-  kDownscale, kOptionCount
+  kDownscale, kInvert, kRotate, kFlip,
+  kOptionCount
 };
 
 // In the order of Option.
@@ -35,6 +36,7 @@ constexpr std::array<OptionSpec, kOptionCount> kOptions = {{
     {"--quiet", 'q', false}, {"--help", 'h', false}, {"--version", 0, false},
     {"--recursive", 'r', false}, {"--jobs", 'j', true}, {"--json", 0, true},
     {"--palette", 0, true}, {"--shared-palette", 0, false}, {"--downscale", 0, true},
+    {"--invert", 0, false}, {"--rotate", 0, true}, {"--flip", 0, true},
 }};
 
 // Threads beyond this buy nothing on any machine a batch of icons meets.
@@ -109,8 +111,10 @@ Expected<void> SettleFormat(const ScannedOptions& given, FitRequest& request) {
     settings.format = FitFormat::kDecimal;
   } else if (format == "png") {
     settings.format = FitFormat::kPng;
+  } else if (format == "c") {
+    settings.format = FitFormat::kCSource;
   } else {
-    return Problem("--format " + format + " is not one of cmd, hex, dec, png");
+    return Problem("--format " + format + " is not one of cmd, hex, dec, png, c");
   }
   return {};
 }
@@ -198,6 +202,36 @@ Expected<void> SettleColors(const ScannedOptions& given, FitRequest& request) {
   return {};
 }
 
+// --invert, --rotate and --flip.
+Expected<void> SettleTransform(const ScannedOptions& given, FitRequest& request) {
+  fit::Transform& transform = request.settings.transform;
+  const auto& options = given.values;
+  transform.invert = options[kInvert].has_value();
+  const std::string rotate = options[kRotate].value_or("0");
+  if (rotate == "0") {
+    transform.rotation = fit::Rotation::k0;
+  } else if (rotate == "90") {
+    transform.rotation = fit::Rotation::k90;
+  } else if (rotate == "180") {
+    transform.rotation = fit::Rotation::k180;
+  } else if (rotate == "270") {
+    transform.rotation = fit::Rotation::k270;
+  } else {
+    return Problem("--rotate " + rotate + " is not one of 0, 90, 180, 270");
+  }
+  const std::string flip = options[kFlip].value_or("none");
+  if (flip == "none") {
+    transform.flip = fit::Flip::kNone;
+  } else if (flip == "horizontal") {
+    transform.flip = fit::Flip::kHorizontal;
+  } else if (flip == "vertical") {
+    transform.flip = fit::Flip::kVertical;
+  } else {
+    return Problem("--flip " + flip + " is not one of none, horizontal, vertical");
+  }
+  return {};
+}
+
 // --jobs.
 Expected<void> SettleJobs(const ScannedOptions& given, FitRequest& request) {
   if (!given.values[kJobs]) return {};
@@ -231,8 +265,10 @@ Expected<void> SettleInputs(const ScannedOptions& given, FitRequest& request) {
 Expected<void> SettleOutputs(const ScannedOptions& given, FitRequest& request) {
   FitSettings& settings = request.settings;
   const auto& options = given.values;
-  const std::string output =
-      options[kOutput].value_or(settings.format == FitFormat::kPng ? "a.png" : "a.txt");
+  const std::string output = options[kOutput].value_or(
+      settings.format == FitFormat::kPng       ? "a.png"
+      : settings.format == FitFormat::kCSource ? "a.c"
+                                               : "a.txt");
   request.output_path = DecodeBytes(output);
   request.output_given = options[kOutput].has_value();
   // Two of them would land in one file, or mixed on one stream.
@@ -259,8 +295,8 @@ Expected<void> SettleOutputs(const ScannedOptions& given, FitRequest& request) {
 // Turns the option values into a request.
 Expected<void> Settle(const ScannedOptions& given, FitRequest& request) {
   // In this order: of several problems on one line, the earliest step's is the one reported.
-  for (const auto step : {SettleFormat, SettleSizes, SettleColors, SettleJobs, SettlePalette,
-                          SettleInputs, SettleOutputs}) {
+  for (const auto step : {SettleFormat, SettleSizes, SettleColors, SettleTransform, SettleJobs,
+                          SettlePalette, SettleInputs, SettleOutputs}) {
     if (Expected<void> settled = step(given, request); !settled) return settled;
   }
   FitSettings& settings = request.settings;

@@ -2,10 +2,16 @@
 
 #include <string>
 
+#include "cli_shared/standard_stream_path.h"
 #include "fit_request/fit_report.h"
 #include "fit_request/hex_color.h"
-#include "im0/layout.h"
+#include "im0/c_source.h"
 #include "im0/data_size.h"
+#include "im0/encode_im0.h"
+#include "im0/image_text.h"
+#include "im0/layout.h"
+#include "platform/file_replacement.h"
+#include "platform/wide_text.h"
 
 namespace palvex {
 
@@ -17,9 +23,27 @@ TextFormat TextFormatOf(FitFormat format) {
   }
 }
 
+std::string CArrayName(const std::wstring& input_path) {
+  if (IsStandardStream(input_path)) return "stdin";
+  std::wstring name = input_path.substr(platform::FolderOf(input_path).size());
+  // "a.b.png" is named a_b; a name that starts with its only dot keeps it (".png" -> _png).
+  if (const std::size_t dot = name.rfind(L'.'); dot != std::wstring::npos && dot > 0) {
+    name.resize(dot);
+  }
+  return CIdentifier(platform::EncodeBytes(name));
+}
+
+std::optional<std::string> FittedText(IndexedImage& image, FitFormat format,
+                                      const std::wstring& input_path) {
+  if (format != FitFormat::kCSource) return Im0TextOf(image, TextFormatOf(format));
+  const std::optional<Im0Data> data = EncodeIm0(image);
+  if (!data) return std::nullopt;
+  return FormatIm0CSource(*data, CArrayName(input_path));
+}
+
 Extent LeastWorkingSize(const FitSettings& settings) {
   const std::optional<Extent>& size = settings.options.size;
-  return size ? Extent{size->width, size->height} : Extent{};
+  return size ? fit::TransformedExtent(*size, settings.transform) : Extent{};
 }
 
 std::optional<fit::BackgroundChoice> ChosenBackground(const PngSource& source,
@@ -28,17 +52,22 @@ std::optional<fit::BackgroundChoice> ChosenBackground(const PngSource& source,
   return fit::ChooseBackground(source.pixels);
 }
 
-RgbImage FlattenedSource(const PngSource& source, const BackgroundSpec& given) {
-  const std::optional<fit::BackgroundChoice> chosen = ChosenBackground(source, given);
-  return fit::Flatten(source.pixels, chosen ? chosen->color : given.color);
+RgbImage PictureToFit(const PngSource& source, const FitSettings& settings) {
+  const std::optional<fit::BackgroundChoice> chosen =
+      ChosenBackground(source, settings.background);
+  return fit::Transformed(
+      fit::Flatten(source.pixels, chosen ? chosen->color : settings.background.color),
+      settings.transform);
 }
 
 Expected<FittedSource> FitPngSource(const PngSource& source, const FitSettings& settings) {
   const std::optional<Extent>& size = settings.options.size;
-  if (size && (size->width > source.width || size->height > source.height)) {
+  const Extent input = fit::TransformedExtent({source.width, source.height}, settings.transform);
+  if (size && (size->width > input.width || size->height > input.height)) {
+    const bool turned = input.width != source.width;
     return Problem("--size " + std::to_string(size->width) + "x" + std::to_string(size->height) +
-                   " is larger than the input (" + std::to_string(source.width) + "x" +
-                   std::to_string(source.height) + ")");
+                   " is larger than the input" + (turned ? " rotated" : "") + " (" +
+                   std::to_string(input.width) + "x" + std::to_string(input.height) + ")");
   }
 
   FittedSource fit;
@@ -53,12 +82,14 @@ Expected<FittedSource> FitPngSource(const PngSource& source, const FitSettings& 
   }
   fit.background = background;
   if (!source.transparent) fit.background_line.reset();
-  fit.flattened = fit::Flatten(source.pixels, background);
+  fit.flattened = fit::Transformed(fit::Flatten(source.pixels, background), settings.transform);
 
   // The conversion commands' own image of the file, when they read it: the engine writes
-  // exactly it when the image fits as it is.
-  const IndexedImage* converted =
-      source.indexed_available && !source.transparent ? &source.indexed : nullptr;
+  // exactly it when the image fits as it is. A transformed picture is no longer theirs.
+  const IndexedImage* converted = source.indexed_available && !source.transparent &&
+                                          settings.transform.IsIdentity()
+                                      ? &source.indexed
+                                      : nullptr;
   // The engine's own form, a value or one line, becomes the front ends' one.
   std::string error;
   std::optional<fit::FitOutcome> outcome =
@@ -88,6 +119,7 @@ std::wstring FittedSourceReport(const FittedSource& fit, const PngSource& source
   facts.budget = settings.options.budget;
   facts.mean_oklab_error = fit.outcome.mean_oklab_error;
   facts.luma_ssim = fit.outcome.luma_ssim;
+  facts.transform = settings.transform;
   facts.choice = fit.outcome.choice;
   facts.output_name = output_name;
   return FitReport(facts);

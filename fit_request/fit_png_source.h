@@ -18,27 +18,38 @@ namespace palvex {
 // bytes.
 struct FittedSource {
   fit::FitOutcome outcome;                     // the image, its figures and the choice
-  RgbImage flattened;                     // the input on its background, at working size
+  RgbImage flattened;  // the input on its background at working size, inverted and turned
   std::optional<std::string> background_line;  // for the report, when the input has transparency
   Rgb8 background{255, 255, 255};         // what the input was flattened onto
   std::optional<std::string> background_reason;  // why, when chosen automatically
 };
 
-// The IM0 text a format stands for (the command file for `png`, which has none).
+// The IM0 text a format stands for (the command file for `png` and `c`, which have none).
 TextFormat TextFormatOf(FitFormat format);
 
-// The smallest working image the settings can use: never below the size asked for.
+// The name of the C array for an input: its file name without folder and extension as a C
+// identifier (see CIdentifier), "stdin" for standard input ("-").
+std::string CArrayName(const std::wstring& input_path);
+
+// What a text format writes of the fitted image: its IM0 text, or for `c` its C source with
+// the array named after the input. Nullopt when the image cannot be encoded.
+std::optional<std::string> FittedText(IndexedImage& image, FitFormat format,
+                                      const std::wstring& input_path);
+
+// The smallest working image the settings can use: never below the size asked for (turned
+// back to the file's own sides when the picture is rotated).
 Extent LeastWorkingSize(const FitSettings& settings);
 
 // The background --background auto chose for the source, or nullopt when a colour was given.
 std::optional<fit::BackgroundChoice> ChosenBackground(const PngSource& source,
                                                       const BackgroundSpec& given);
 
-// The source flattened onto its background, as FitPngSource flattens it.
-RgbImage FlattenedSource(const PngSource& source, const BackgroundSpec& given);
+// The picture that is fitted: the source flattened onto its background, then changed as the
+// settings' transform says, as FitPngSource builds it.
+RgbImage PictureToFit(const PngSource& source, const FitSettings& settings);
 
-// Chooses the background, flattens, and fits (the image as it is when it already fits, see
-// FitImage). The problem says why when the settings cannot be met.
+// Chooses the background, flattens, transforms, and fits (the image as it is when it already
+// fits, see FitImage). The problem says why when the settings cannot be met.
 Expected<FittedSource> FitPngSource(const PngSource& source, const FitSettings& settings);
 
 // The report of a fit, one fact a line.

@@ -18,6 +18,22 @@ const char* ColorTypeName(int color_type) {
   }
 }
 
+// "inverted, rotated 90 degrees clockwise, flipped horizontally", in the order they apply.
+std::string DescribeTransform(const fit::Transform& transform) {
+  std::string text;
+  const auto add = [&text](const std::string& step) {
+    text += (text.empty() ? "" : ", ") + step;
+  };
+  if (transform.invert) add("inverted");
+  if (transform.rotation != fit::Rotation::k0) {
+    add("rotated " + std::to_string(fit::Degrees(transform.rotation)) + " degrees clockwise");
+  }
+  if (transform.flip != fit::Flip::kNone) {
+    add(std::string("flipped ") + fit::FlipName(transform.flip) + "ly");
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string PngKind(const PngSource& source) {
@@ -35,6 +51,9 @@ std::wstring FitReport(const FitReportFacts& facts) {
   if (source.transparent) text += ", with transparency";
   text += '\n';
   if (facts.background) text += "Background: " + *facts.background + '\n';
+  if (!facts.transform.IsIdentity()) {
+    text += "Changed: " + DescribeTransform(facts.transform) + '\n';
+  }
   text += "Result: " + std::to_string(result.width) + 'x' + std::to_string(result.height) +
           ", " + std::to_string(result.color_num) +
           (result.color_num == 1 ? " color, " : " colors, ") + std::to_string(result.bit_num) +

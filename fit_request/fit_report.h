@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "fit/transform.h"
 #include "image/indexed_image.h"
 #include "png/read_png_rgba.h"
 
@@ -14,6 +15,7 @@ struct FitReportFacts {
   std::wstring input_name;
   const PngSource* source = nullptr;
   std::optional<std::string> background;  // for an input with transparency
+  fit::Transform transform;               // a line of its own unless it changes nothing
   const IndexedImage* result = nullptr;   // palette reduced, bit_num set
   std::int64_t bytes = 0;
   std::int64_t budget = 0;

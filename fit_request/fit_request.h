@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "fit/fit_image.h"
+#include "fit/transform.h"
 #include "image/rgb_image.h"
 
 namespace palvex {
 
 // What `palvex fit` writes.
-enum class FitFormat { kCommandFile, kHexadecimal, kDecimal, kPng };
+enum class FitFormat { kCommandFile, kHexadecimal, kDecimal, kPng, kCSource };
 
 // What transparent pixels are flattened onto: a given colour, or one chosen per image.
 struct BackgroundSpec {
@@ -24,6 +25,9 @@ struct FitSettings {
   FitFormat format = FitFormat::kCommandFile;
   fit::FitOptions options;
   BackgroundSpec background;
+  // --invert, --rotate and --flip: applied to the flattened picture before it is fitted, so
+  // that the size chosen sees the turned sides, and a given palette stays as given.
+  fit::Transform transform;
   bool show = false;
   bool quiet = false;
   bool recursive = false;                 // folders' subfolders too

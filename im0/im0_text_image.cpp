@@ -37,14 +37,17 @@ Expected<Im0Image> ReadIm0TextImage(std::string_view text, const std::wstring& n
   if (text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos) {
     return Refusal(name, "empty");
   }
+  // C source is told from the text alone; a chosen form reads the text as that form.
+  const bool c_array = !forced && LooksLikeCArray(text);
   const std::optional<TextFormat> format = forced ? forced : DetectIm0Text(text);
-  if (!format) {
+  if (!format && !c_array) {
     return Refusal(name, "neither IM0 text (decimal, hexadecimal or a command file) nor a PNG");
   }
   // The IM0 readers' own forms (a value and a message, a value and a fault) become the front
   // end's one.
   std::string problem;
-  const std::optional<Im0TextBytes> read = ReadStrictIm0Text(text, *format, problem);
+  const std::optional<Im0TextBytes> read = c_array ? ReadStrictIm0CArray(text, problem)
+                                                   : ReadStrictIm0Text(text, *format, problem);
   if (!read) return Refusal(name, problem);
   Im0Problem fault;
   std::optional<IndexedImage> image = DecodeIm0(read->bytes, fault);
@@ -55,7 +58,7 @@ Expected<Im0Image> ReadIm0TextImage(std::string_view text, const std::wstring& n
     return Refusal(name, DescribePlace(place) + ": " + fault.message);
   }
   return Im0Image{std::move(*image), static_cast<std::int64_t>(read->bytes.size()),
-                  TextKind(*format)};
+                  c_array ? "C array of IM0 data" : TextKind(*format)};
 }
 
 std::string DescribeIm0Image(const std::wstring& name, const Im0Image& read) {

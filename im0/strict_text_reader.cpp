@@ -55,6 +55,13 @@ class Cursor {
     while (!AtEnd() && IsSpace(Peek())) Advance();
   }
 
+  bool StartsWith(std::string_view prefix) const {
+    return text_.substr(at_).starts_with(prefix);
+  }
+
+  // The characters from `start` up to the cursor.
+  std::string_view Between(std::size_t start) const { return text_.substr(start, at_ - start); }
+
   // The characters up to the next white space (or the end).
   std::string_view Word() {
     const std::size_t start = at_;
@@ -257,6 +264,73 @@ std::optional<Im0TextBytes> ReadCommandFile(std::string_view text, std::string& 
   return read;
 }
 
+// ---- C source ---------------------------------------------------------------------------
+
+// Skips white space and comments; false, with the problem, at a comment that never ends.
+bool SkipSpaceAndComments(Cursor& cursor, std::string& problem) {
+  for (;;) {
+    cursor.SkipSpace();
+    if (!cursor.StartsWith("/*") && !cursor.StartsWith("//")) return true;
+    const TextPlace start = cursor.place();
+    const bool block = cursor.StartsWith("/*");
+    cursor.Advance();
+    cursor.Advance();
+    while (!cursor.AtEnd() && !(block ? cursor.StartsWith("*/") : cursor.Peek() == '\n')) {
+      cursor.Advance();
+    }
+    if (block) {
+      if (cursor.AtEnd()) {
+        Fail(problem, start, "a comment that is never closed with */");
+        return false;
+      }
+      cursor.Advance();
+      cursor.Advance();
+    }
+  }
+}
+
+bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+// One value of a C array at the cursor: 0x and one or two hexadecimal digits, or decimal.
+std::optional<std::uint8_t> ReadCValue(Cursor& cursor, std::string& problem) {
+  const TextPlace place = cursor.place();
+  const std::size_t start = cursor.offset();
+  while (!cursor.AtEnd() && (IsNameStart(cursor.Peek()) || IsDigit(cursor.Peek()))) {
+    cursor.Advance();
+  }
+  const std::string_view word = cursor.Between(start);
+  if (word.empty()) {
+    Fail(problem, place,
+         cursor.AtEnd() ? std::string("the array ends without \"}\"")
+                        : Shown(cursor.Peek()) + " where a value should start");
+    return std::nullopt;
+  }
+  int value = 0;
+  if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
+    const std::string_view digits = word.substr(2);
+    for (const char c : digits) {
+      if (HexDigitValue(c) < 0 || digits.size() > 2) {
+        Fail(problem, place, Quoted(word) + " is not a byte: 0x and one or two hexadecimal digits");
+        return std::nullopt;
+      }
+      value = value * 16 + HexDigitValue(c);
+    }
+    return static_cast<std::uint8_t>(value);
+  }
+  for (const char c : word) {
+    if (!IsDigit(c)) {
+      Fail(problem, place, Quoted(word) + " is not a byte: 0x00 to 0xff, or 0 to 255");
+      return std::nullopt;
+    }
+    value = value * 10 + (c - '0');
+    if (value > 255) {
+      Fail(problem, place, Quoted(word) + " is more than a byte holds (255)");
+      return std::nullopt;
+    }
+  }
+  return static_cast<std::uint8_t>(value);
+}
+
 bool IsHexadecimalWord(std::string_view word) {
   for (const char c : word) {
     if (HexDigitValue(c) < 0) return false;
@@ -290,6 +364,47 @@ std::optional<TextFormat> DetectIm0Text(std::string_view text) {
   if (IsDecimalWord(word) && word.size() <= 3) return TextFormat::kDecimal;
   if (IsHexadecimalWord(word)) return TextFormat::kHexadecimal;
   return std::nullopt;
+}
+
+bool LooksLikeCArray(std::string_view text) {
+  Cursor cursor(text);
+  std::string ignored;
+  if (!SkipSpaceAndComments(cursor, ignored) || cursor.AtEnd()) return false;
+  if (cursor.StartsWith("0x") || cursor.StartsWith("0X") || cursor.Peek() == '{') return true;
+  // A declaration: a word that no other IM0 text starts with, and an array's brace after it.
+  const std::string_view word = cursor.Word();
+  return IsNameStart(word.front()) && !IsHexadecimalWord(word) &&
+         text.find('{', cursor.offset()) != std::string_view::npos;
+}
+
+std::optional<Im0TextBytes> ReadStrictIm0CArray(std::string_view text, std::string& problem) {
+  Im0TextBytes read;
+  Cursor cursor(text);
+  if (!SkipSpaceAndComments(cursor, problem)) return std::nullopt;
+  // The declaration, read no further than to its brace.
+  const bool braced = !cursor.AtEnd() && !IsDigit(cursor.Peek());
+  if (braced) {
+    while (!cursor.AtEnd() && cursor.Peek() != '{') {
+      cursor.Advance();
+      if (!SkipSpaceAndComments(cursor, problem)) return std::nullopt;
+    }
+    if (cursor.AtEnd()) return Fail(problem, cursor.place(), "no \"{\" opens the array");
+    cursor.Advance();
+  }
+  for (;;) {
+    if (!SkipSpaceAndComments(cursor, problem)) return std::nullopt;
+    if (cursor.AtEnd() && !braced) break;
+    if (braced && !cursor.AtEnd() && cursor.Peek() == '}') break;
+    const TextPlace place = cursor.place();
+    const std::optional<std::uint8_t> value = ReadCValue(cursor, problem);
+    if (!value) return std::nullopt;
+    read.bytes.push_back(*value);
+    read.places.push_back(place);
+    if (!SkipSpaceAndComments(cursor, problem)) return std::nullopt;
+    if (!cursor.AtEnd() && cursor.Peek() == ',') cursor.Advance();
+  }
+  read.end = cursor.place();
+  return read;
 }
 
 std::optional<Im0TextBytes> ReadStrictIm0Text(std::string_view text, TextFormat format,

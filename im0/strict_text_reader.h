@@ -39,6 +39,18 @@ std::optional<TextFormat> DetectIm0Text(std::string_view text);
 std::optional<Im0TextBytes> ReadStrictIm0Text(std::string_view text, TextFormat format,
                                         std::string& problem);
 
+// Whether `text` is IM0 data as C source: after white space and comments, a value written
+// "0x..", a "{", or a declaration that opens an array with "{" (as `palvex fit --format c`
+// writes).
+bool LooksLikeCArray(std::string_view text);
+
+// Reads IM0 data written as C: the values between "{" and "}" after a declaration, or values
+// alone; each 0x and one or two hexadecimal digits, or decimal 0 to 255, separated by commas
+// or white space, a comma after the last allowed, comments (/* */ and //) anywhere between
+// them. Whatever follows "}" (the ";" and a length constant) is not read. On failure `problem`
+// is "line L, column C: what is wrong".
+std::optional<Im0TextBytes> ReadStrictIm0CArray(std::string_view text, std::string& problem);
+
 // "line L, column C".
 std::string DescribePlace(TextPlace place);
 

@@ -71,8 +71,9 @@ check "$all_files" palvex d2p -o i ''
 check "$all_files" palvex s h2p ''
 
 # "fit" only as the first word; then its options in any order, their values, a PNG input.
-fit_options='--background|--budget|--colors|--dither|--downscale|--format|--help|--jobs|--json|--output'
-fit_options+='|--palette|--preview|--quiet|--recursive|--shared-palette|--show|--size|--version'
+fit_options='--background|--budget|--colors|--dither|--downscale|--flip|--format|--help|--invert'
+fit_options+='|--jobs|--json|--output|--palette|--preview|--quiet|--recursive|--rotate'
+fit_options+='|--shared-palette|--show|--size|--version'
 fit_options+='|-h|-j|-o|-q|-r'
 check "$fit_options" palvex fit -
 check "$png_files" palvex fit ''
@@ -83,10 +84,14 @@ check "$all_files" palvex fit --json ''
 check '' palvex fit -j ''
 check "$png_files" palvex fit -j 2 --json=r.json -o out ''
 check '--shared-palette|--show|--size' palvex fit --colors 4 --s
-check 'cmd|dec|hex|png' palvex fit --format ''
+check 'c|cmd|dec|hex|png' palvex fit --format ''
 check 'hex' palvex fit -q --format h
 check 'diffusion|none' palvex fit --dither ''
 check 'area|detail' palvex fit --downscale ''
+check '0|180|270|90' palvex fit --rotate ''
+check 'horizontal' palvex fit --invert --flip h
+check '--flip=none' palvex fit --flip=n
+check "$png_files" palvex fit --invert --rotate 90 --flip vertical ''
 check 'auto' palvex fit --background a
 check '--background=black|--background=blue' palvex fit --background=bl
 check "$all_files" palvex fit -o ''
@@ -100,7 +105,7 @@ check '--palette=heart.png' palvex fit --palette=he
 # --opt=value as one word, and as the three words bash makes of it.
 check '--format=dec' palvex fit --format=d
 check '--output=heart.dec|--output=heart.png' palvex fit --output=he
-check 'cmd|dec|hex|png' palvex fit --format = ''
+check 'c|cmd|dec|hex|png' palvex fit --format = ''
 check 'png' palvex fit --format = p
 check "$png_files" palvex fit --format = png ''
 # A value that looks like an option, "--" and a later "fit".

@@ -376,6 +376,32 @@ TEST(FitBatch, ASharedPaletteGivesEveryOutputTheSamePaletteBytes) {
   EXPECT_FALSE(FileExists(work.File("never")));
 }
 
+// The shared palette is chosen from the pictures as they are fitted: inverted and turned.
+TEST(FitBatch, ASharedPaletteIsChosenFromTheInvertedTurnedPictures) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  PngFixture red_white;  // 2x1: red, white
+  red_white.width = 2;
+  red_white.height = 1;
+  red_white.samples = {255, 0, 0, 255, 255, 255};
+  WritePngFixture(work.File("a.png"), red_white);
+  PngFixture white_blue = red_white;  // 2x1: white, blue
+  white_blue.samples = {255, 255, 255, 0, 0, 255};
+  WritePngFixture(work.File("b.png"), white_blue);
+  const ProcessResult result =
+      RunPalvex(Fit({"--shared-palette", "--colors", "3", "--invert", "--rotate", "90", "--format",
+                     "hex", "-o", "out", "a.png", "b.png"}),
+                dir);
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  // Every output 1x2 with the one palette of black, cyan and yellow, none of the colours
+  // given; turned clockwise, each input's first pixel is on top: cyan over black, black over
+  // yellow.
+  const std::map<std::string, std::string> files = FilesBelow(work.File("out"));
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files.at("a.hex"), "494D3013120102020300000000FFFFFFFF0040");
+  EXPECT_EQ(files.at("b.hex"), "494D3013120102020300000000FFFFFFFF0020");
+}
+
 // Targets that would lose work are refused in one line before anything is written: no
 // output folder, no output, status 1.
 TEST(FitBatch, OutputsThatWouldCollideAreRefusedBeforeWriting) {

@@ -463,7 +463,15 @@ TEST(FitCommand, RefusalsNameTheProblemAndWriteNothing) {
       {{"--dither", "ordered", "in.png"}, hinted("--dither ordered is not one of none, diffusion")},
       {{"--downscale", "lanczos", "in.png"},
        hinted("--downscale lanczos is not one of detail, area")},
-      {{"--format", "gif", "in.png"}, hinted("--format gif is not one of cmd, hex, dec, png")},
+      {{"--format", "gif", "in.png"}, hinted("--format gif is not one of cmd, hex, dec, png, c")},
+      {{"--format", "C", "in.png"}, hinted("--format C is not one of cmd, hex, dec, png, c")},
+      {{"--rotate", "45", "in.png"}, hinted("--rotate 45 is not one of 0, 90, 180, 270")},
+      {{"--rotate=-90", "in.png"}, hinted("--rotate -90 is not one of 0, 90, 180, 270")},
+      {{"--rotate=", "in.png"}, hinted("--rotate is empty")},
+      {{"--flip", "both", "in.png"},
+       hinted("--flip both is not one of none, horizontal, vertical")},
+      {{"in.png", "--flip"}, hinted("--flip needs a value")},
+      {{"--invert=yes", "in.png"}, hinted("--invert takes no value: --invert=yes")},
       {{"-o", "-", "--preview", "-", "in.png"},
        hinted("--output and --preview cannot both be standard output")},
       // Requests that only the image can refuse.
@@ -539,6 +547,202 @@ TEST(FitCommand, NumbersBeyondAnyOptionsRangeAreOutOfRange) {
     EXPECT_EQ(result.err, "Error... " + c.option + " " + c.value + " " + c.refusal + "\n" + kHint);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_FALSE(FileExists(work.File("a.txt")));
+  }
+}
+
+// ---- Turning, inverting and C source ---------------------------------------------------
+
+// "ABC/DEF": one letter a pixel, rows joined by '/'. Letter n is (40n, 250 - 40n, 9n); a
+// lower-case letter is the same colour inverted.
+std::int32_t LetterColor(char letter) {
+  const bool inverted = letter >= 'a';
+  const int n = (inverted ? letter - 'a' : letter - 'A') + 1;
+  const std::int32_t color = (40 * n) << 16 | (250 - 40 * n) << 8 | 9 * n;
+  return inverted ? color ^ 0xFFFFFF : color;
+}
+
+Colors LetterColors(const std::string& rows) {
+  Colors colors;
+  for (const char c : rows) {
+    if (c == '/') {
+      ++colors.height;
+      continue;
+    }
+    if (colors.height == 0) ++colors.width;
+    colors.pixels.push_back(LetterColor(c));
+  }
+  ++colors.height;
+  return colors;
+}
+
+PngFixture LetterPng(const std::string& rows) {
+  const Colors colors = LetterColors(rows);
+  PngFixture png;
+  png.width = static_cast<std::uint32_t>(colors.width);
+  png.height = static_cast<std::uint32_t>(colors.height);
+  for (const std::int32_t c : colors.pixels) {
+    png.samples.insert(png.samples.end(), {std::uint32_t(c >> 16), std::uint32_t(c >> 8 & 255),
+                                           std::uint32_t(c & 255)});
+  }
+  return png;
+}
+
+// The picture is inverted, turned and flipped before it is fitted: a small picture that fits
+// as it is comes out moved pixel for pixel, and the report says what was done.
+TEST(FitCommand, InvertRotateAndFlipChangeThePictureBeforeItIsFitted) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  WritePngFixture(work.File("letters.png"), LetterPng("ABC/DEF"));
+  struct Case {
+    std::vector<std::string> options;
+    std::string expected;
+    std::string changed;  // the report's line, "" for none
+  };
+  const std::vector<Case> cases = {
+      {{}, "ABC/DEF", ""},
+      {{"--rotate", "0", "--flip", "none"}, "ABC/DEF", ""},
+      {{"--rotate", "90"}, "DA/EB/FC", "rotated 90 degrees clockwise"},
+      {{"--rotate=180"}, "FED/CBA", "rotated 180 degrees clockwise"},
+      {{"--rotate", "270"}, "CF/BE/AD", "rotated 270 degrees clockwise"},
+      {{"--flip", "horizontal"}, "CBA/FED", "flipped horizontally"},
+      {{"--flip", "vertical"}, "DEF/ABC", "flipped vertically"},
+      // The flip comes after the turn, whatever the order on the command line.
+      {{"--flip", "horizontal", "--rotate", "90"}, "AD/BE/CF",
+       "rotated 90 degrees clockwise, flipped horizontally"},
+      {{"--invert"}, "abc/def", "inverted"},
+      {{"--invert", "--rotate", "90", "--flip", "vertical"}, "fc/eb/da",
+       "inverted, rotated 90 degrees clockwise, flipped vertically"},
+  };
+  for (const Case& c : cases) {
+    const std::string what = testing::PrintToString(c.options);
+    std::vector<std::string> arguments = {"fit", "--format", "png", "-o", "out.png"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back("letters.png");
+    const ProcessResult result = RunPalvex(arguments, dir);
+    ASSERT_EQ(result.exit_status, 0) << what << ": " << result.err;
+    EXPECT_EQ(ReadColors(work.File("out.png")), LetterColors(c.expected)) << what;
+    const std::size_t line = result.err.find("Changed: ");
+    if (c.changed.empty()) {
+      EXPECT_EQ(line, std::string::npos) << what << ": " << result.err;
+    } else {
+      EXPECT_NE(result.err.find("Input: letters.png, 3x2 RGB 8-bit\nChanged: " + c.changed +
+                                "\nResult: "),
+                std::string::npos)
+          << what << ": " << result.err;
+    }
+  }
+
+  // Inverted first, then fitted to the palette as given: black and white swap places, and
+  // the palette's order stays.
+  PngFixture black_white;
+  black_white.width = 2;
+  black_white.height = 1;
+  black_white.samples = {0, 0, 0, 255, 255, 255};
+  WritePngFixture(work.File("bw.png"), black_white);
+  const ProcessResult inverted =
+      RunPalvex({"fit", "-q", "--invert", "--palette", "#000000,#ffffff", "--format", "hex",
+                 "-o", "bw.hex", "bw.png"},
+                dir);
+  ASSERT_EQ(inverted.exit_status, 0) << inverted.err;
+  EXPECT_EQ(ReadFile(work.File("bw.hex")), "494D30100F02010102000000FFFFFF80");
+
+  // Transparency is flattened before inverting: on white a clear pixel comes out black.
+  PngFixture clear;
+  clear.width = 1;
+  clear.height = 1;
+  clear.color_type = PNG_COLOR_TYPE_RGB_ALPHA;
+  clear.samples = {10, 20, 30, 0};
+  WritePngFixture(work.File("clear.png"), clear);
+  ASSERT_EQ(RunPalvex({"fit", "-q", "--invert", "--format", "png", "-o", "clear_out.png",
+                       "clear.png"},
+                      dir)
+                .exit_status,
+            0);
+  EXPECT_EQ(ReadColors(work.File("clear_out.png")).pixels, std::vector<std::int32_t>{0});
+}
+
+// A size is that of the turned picture, and the sizes the search tries follow its aspect.
+TEST(FitCommand, ARotatedPictureIsSizedAsItStandsTurned) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  PngFixture wide;
+  wide.width = 40;
+  wide.height = 20;
+  for (std::uint32_t i = 0; i < 40 * 20; ++i) {
+    const std::uint32_t x = i % 40, y = i / 40;
+    wide.samples.insert(wide.samples.end(), {x * 6, y * 12, (x * y) % 256});
+  }
+  WritePngFixture(work.File("wide.png"), wide);
+  const auto sides = [&](std::vector<std::string> options) {
+    options.insert(options.begin(), {"fit", "-q", "--format", "hex", "-o", "out.hex"});
+    options.push_back("wide.png");
+    const ProcessResult result = RunPalvex(options, dir);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    const std::vector<std::uint8_t> im0 = HexBytes(ReadFile(work.File("out.hex")));
+    return im0.size() < 7 ? std::pair{0, 0} : std::pair{int{im0[5]}, int{im0[6]}};
+  };
+  const auto [width, height] = sides({});
+  EXPECT_GT(width, height);
+  for (const char* quarter : {"90", "270"}) {
+    const auto [turned_width, turned_height] = sides({"--rotate", quarter});
+    EXPECT_LT(turned_width, turned_height) << quarter;
+    EXPECT_EQ(sides({"--rotate", quarter, "--size", "20x40", "--budget", "255", "--colors", "2"}),
+              (std::pair{20, 40}));
+  }
+  const auto [flipped_width, flipped_height] = sides({"--rotate", "180", "--flip", "vertical"});
+  EXPECT_GT(flipped_width, flipped_height);
+
+  const ProcessResult refused =
+      RunPalvex({"fit", "--rotate", "90", "--size", "40x20", "wide.png"}, dir);
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_EQ(refused.err, "Error... --size 40x20 is larger than the input rotated (20x40)\n");
+  EXPECT_FALSE(FileExists(work.File("a.txt")));
+}
+
+// --format c: the IM0 bytes as C source, the array named after the input.
+TEST(FitCommand, CSourceHoldsTheBytesInAnArrayNamedAfterTheInput) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  WritePngFixture(work.File("2x2 icon.png"), ExamplePng());
+  const ProcessResult result = RunPalvex({"fit", "-q", "--format", "c", "2x2 icon.png"}, dir);
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(ReadFile(work.File("a.c")),
+            "/* IM0 image 2x2, 16 bytes */\n"
+            "const unsigned char im0_2x2_icon[] = {\n"
+            "  0x49, 0x4d, 0x30, 0x10, 0x0f, 0x02, 0x02, 0x01, 0x02, 0x00, 0x00, 0x00,\n"
+            "  0xff, 0xff, 0xff, 0x60,\n"
+            "};\n"
+            "const unsigned int im0_2x2_icon_len = 16;\n");
+
+  // The bytes are those of the hexadecimal text; standard input is "stdin".
+  ASSERT_EQ(RunPalvex({"fit", "-q", "--format", "hex", "-o", "icon.hex", "2x2 icon.png"}, dir)
+                .exit_status,
+            0);
+  const ProcessResult piped =
+      RunPalvex({"fit", "-q", "--format", "c", "-o", "-", "-"}, dir, "", work.File("2x2 icon.png"));
+  ASSERT_EQ(piped.exit_status, 0) << piped.err;
+  EXPECT_NE(piped.out.find("const unsigned char stdin[] = {\n"), std::string::npos) << piped.out;
+  EXPECT_NE(piped.out.find("const unsigned int stdin_len = 16;\n"), std::string::npos);
+  std::string hex;
+  for (std::size_t at = 0; (at = piped.out.find("0x", at)) != std::string::npos; at += 2) {
+    hex += piped.out.substr(at + 2, 2);
+  }
+  std::transform(hex.begin(), hex.end(), hex.begin(), [](char c) { return std::toupper(c); });
+  EXPECT_EQ(hex, ReadFile(work.File("icon.hex")));
+
+  // In a set each input has its own file and array; the report for programs names the format.
+  WritePngFixture(work.File("heart-small.png"), ExamplePng());
+  const ProcessResult set = RunPalvex({"fit", "-q", "--format", "c", "--invert", "--json",
+                                       "report.json", "-o", "out", "2x2 icon.png",
+                                       "heart-small.png"},
+                                      dir);
+  ASSERT_EQ(set.exit_status, 0) << set.err;
+  EXPECT_NE(ReadFile(work.File("out/2x2 icon.c")).find(" im0_2x2_icon[] "), std::string::npos);
+  EXPECT_NE(ReadFile(work.File("out/heart-small.c")).find(" heart_small[] "), std::string::npos);
+  const std::string report = ReadFile(work.File("report.json"));
+  for (const char* option :
+       {"\"format\": \"c\"", "\"invert\": true", "\"rotate\": 0", "\"flip\": \"none\""}) {
+    EXPECT_NE(report.find(option), std::string::npos) << option << " in " << report;
   }
 }
 

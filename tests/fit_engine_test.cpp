@@ -12,6 +12,7 @@
 #include "fit/quantize.h"
 #include "fit/resample.h"
 #include "fit/shrink.h"
+#include "fit/transform.h"
 #include "im0/encode_im0.h"
 #include "im0/data_size.h"
 
@@ -542,6 +543,69 @@ TEST(FitImage, OneColourImageUsesOneBitAtTheLargestSize) {
   EXPECT_EQ(outcome->image.color_num, 1);
   EXPECT_EQ(outcome->image.width, 24);  // 9 + 3 + 576 / 8 = 84 bytes
   EXPECT_LE(DataSize(outcome->image), 85);
+}
+
+// A picture of distinct colours, one letter a pixel, rows joined by '/': "ABC/DEF" is 3x2.
+// Letter n is (10n, 200 - 10n, 7n); a lower-case letter the same colour inverted.
+Rgb8 LetterColor(char letter) {
+  const bool inverted = letter >= 'a';
+  const int n = (inverted ? letter - 'a' : letter - 'A') + 1;
+  const Rgb8 color{std::uint8_t(10 * n), std::uint8_t(200 - 10 * n), std::uint8_t(7 * n)};
+  if (!inverted) return color;
+  return {std::uint8_t(255 - color.r), std::uint8_t(255 - color.g), std::uint8_t(255 - color.b)};
+}
+
+RgbImage Letters(const std::string& rows) {
+  RgbImage image;
+  for (const char c : rows) {
+    if (c == '/') {
+      ++image.height;
+      continue;
+    }
+    if (image.height == 0) ++image.width;
+    const Rgb8 color = LetterColor(c);
+    image.rgb.insert(image.rgb.end(), {color.r, color.g, color.b});
+  }
+  ++image.height;
+  return image;
+}
+
+// Each turn and flip on an asymmetric picture, pixel for pixel: clockwise, and the flip after
+// the turn; inverting changes the colours and nothing else.
+TEST(Transformed, TurnsFlipsAndInvertsEveryPixelWhereItBelongs) {
+  struct Case {
+    Transform transform;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {{false, Rotation::k0, Flip::kNone}, "ABC/DEF"},
+      {{false, Rotation::k90, Flip::kNone}, "DA/EB/FC"},
+      {{false, Rotation::k180, Flip::kNone}, "FED/CBA"},
+      {{false, Rotation::k270, Flip::kNone}, "CF/BE/AD"},
+      {{false, Rotation::k0, Flip::kHorizontal}, "CBA/FED"},
+      {{false, Rotation::k0, Flip::kVertical}, "DEF/ABC"},
+      {{false, Rotation::k90, Flip::kHorizontal}, "AD/BE/CF"},
+      {{false, Rotation::k90, Flip::kVertical}, "FC/EB/DA"},
+      {{false, Rotation::k270, Flip::kHorizontal}, "FC/EB/DA"},
+      {{false, Rotation::k180, Flip::kVertical}, "CBA/FED"},
+      {{true, Rotation::k0, Flip::kNone}, "abc/def"},
+      {{true, Rotation::k90, Flip::kHorizontal}, "ad/be/cf"},
+  };
+  const RgbImage picture = Letters("ABC/DEF");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.expected));
+    const RgbImage turned = Transformed(picture, c.transform);
+    const RgbImage expected = Letters(c.expected);
+    EXPECT_EQ(turned.width, expected.width);
+    EXPECT_EQ(turned.height, expected.height);
+    EXPECT_EQ(turned.rgb, expected.rgb);
+    EXPECT_EQ(TransformedExtent({picture.width, picture.height}, c.transform),
+              (Extent{expected.width, expected.height}));
+  }
+  // Black and white, the ends of each channel, swap exactly.
+  const RgbImage ends{2, 1, {0, 0, 0, 255, 255, 255}};
+  EXPECT_EQ(Transformed(ends, {true, Rotation::k0, Flip::kNone}).rgb,
+            (std::vector<std::uint8_t>{255, 255, 255, 0, 0, 0}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "im0/c_source.h"
 #include "im0/encode_im0.h"
 #include "im0/im0_text_image.h"
 #include "im0/text_encodings.h"
@@ -631,6 +632,7 @@ TEST(ReadIm0TextImage, AChosenFormReadsTheTextAsThatFormWhateverItsStart) {
   // The black-and-white decimal text with its first value damaged to 49, which is how
   // hexadecimal text starts.
   const std::string damaged_decimal = "49" + kBlackAndWhiteDecimal.substr(2);
+  const std::string c_source = FormatIm0CSource(kBlackAndWhiteIm0, "icon");
   struct Case {
     std::string text;
     std::optional<TextFormat> forced;
@@ -657,6 +659,11 @@ TEST(ReadIm0TextImage, AChosenFormReadsTheTextAsThatFormWhateverItsStart) {
       {damaged_decimal, TextFormat::kDecimal, "",
        "Error... t: line 1, column 1: byte 0 (signature) is 49 (0x31), where IM0 data starts "
        "with 73 77 48 (\"IM0\")\n"},
+      // C source is told from the text; a chosen form still reads it as that form.
+      {c_source, std::nullopt, "C array of IM0 data", ""},
+      {"{73,77,48,16,15,2,2,1,2,0,0,0,255,255,255,96}", std::nullopt, "C array of IM0 data", ""},
+      {c_source, TextFormat::kHexadecimal, "",
+       "Error... t: line 1, column 1: \"/\" is not a hexadecimal digit\n"},
       // Nothing to read is empty in every form.
       {" \n\t", TextFormat::kCommandFile, "", "Error... t: empty\n"},
       {"", TextFormat::kDecimal, "", "Error... t: empty\n"},
@@ -674,6 +681,17 @@ TEST(ReadIm0TextImage, AChosenFormReadsTheTextAsThatFormWhateverItsStart) {
     EXPECT_EQ(read->image.palette, BlackAndWhite().palette);
     EXPECT_EQ(read->image.pixels, BlackAndWhite().pixels);
   }
+}
+
+// A file's name as the name of its C array: always an identifier, never a keyword.
+TEST(CIdentifier, EveryNameBecomesAnIdentifierThatIsNoKeyword) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"heart_rgb", "heart_rgb"},   {"Icon2", "Icon2"},     {"my icon-1", "my_icon_1"},
+      {"a.b", "a_b"},               {"16px", "im0_16px"},   {"int", "im0_int"},
+      {"while", "im0_while"},       {"Int", "Int"},         {"", "im0_"},
+      {"caf\xc3\xa9", "caf__"},     {"_x", "im0__x"},       {"\xff", "im0__"},
+  };
+  for (const auto& [stem, name] : cases) EXPECT_EQ(CIdentifier(stem), name) << stem;
 }
 
 }  // namespace

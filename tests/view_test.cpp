@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "im0/c_source.h"
 #include "im0/encode_im0.h"
 #include "im0/text_encodings.h"
 #include "png_reading.h"
@@ -60,6 +61,14 @@ std::string FixtureText(TextFormat format) {
   date.tm_mon = 11;
   date.tm_mday = 15;
   return FormatIm0Text(*data, format, date);
+}
+
+// The fixture as `palvex fit --format c` writes it.
+std::string FixtureCSource() {
+  IndexedImage image = FixtureImage();
+  const std::optional<Im0Data> data = EncodeIm0(image);
+  EXPECT_TRUE(data.has_value());
+  return FormatIm0CSource(*data, "icon");
 }
 
 PngFixture FixturePng() {
@@ -161,6 +170,16 @@ TEST(ViewCommand, EveryKindOfInputShowsTheSameImage) {
   }
   WriteFile(dir.File("split.cmd"), split_command + "\n");
   WritePngFixture(dir.File("icon.png"), FixturePng());
+  // C source as fit writes it, and bytes as a person may paste them: comments, decimal values,
+  // no declaration, no final comma.
+  const std::string c_source = FixtureCSource();
+  WriteFile(dir.File("icon.c"), c_source);
+  const std::size_t open = c_source.find('{') + 1;
+  std::string pasted =
+      "// from the firmware\n" + c_source.substr(open, c_source.find('}') - open) + "\n";
+  pasted.replace(pasted.find("0x4d"), 4, "77 /* M */");
+  pasted.erase(pasted.rfind(','), 1);
+  WriteFile(dir.File("pasted.txt"), pasted);
 
   struct Case {
     std::vector<std::string> arguments;
@@ -175,6 +194,8 @@ TEST(ViewCommand, EveryKindOfInputShowsTheSameImage) {
       {{"view", "spread.hex"}, "", "Input: spread.hex, hexadecimal IM0 text\n"},
       {{"view", "split.cmd"}, "", "Input: split.cmd, command file\n"},
       {{"view", "icon.png"}, "", "Input: icon.png, palette PNG, as p2h converts it\n"},
+      {{"view", "icon.c"}, "", "Input: icon.c, C array of IM0 data\n"},
+      {{"view", "pasted.txt"}, "", "Input: pasted.txt, C array of IM0 data\n"},
       {{"view", "-"}, "icon.cmd", "Input: standard input, command file\n"},
       {{"view", "--", "-"}, "icon.png",
        "Input: standard input, palette PNG, as p2h converts it\n"},
@@ -325,6 +346,24 @@ TEST(ViewCommand, MalformedInputsAreNamedWhereTheyBreak) {
        "48 (\"IM0\")"},
       {cmd + "\"4\",\"52\",\"57\",\"52\",\"61\",", "line 1, column 68: the data ends after 2 "
                                                  "bytes, in the header, at byte 2 (signature)"},
+      // C source: the declaration, then the values, then the data they make.
+      {"const unsigned char a[] = {\n  0x49, 0x4d, 0x300,\n};",
+       "line 2, column 15: \"0x300\" is not a byte: 0x and one or two hexadecimal digits"},
+      {"const unsigned char a[] = { 0x49, 0x4d, 0x30, 0x19 0x15 };",
+       "line 1, column 57: the data ends after 5 bytes, in the header, at byte 5 (width)"},
+      {"const unsigned char a[] = { 0x49, 0x4d, 0x30,, 0x19 };",
+       "line 1, column 46: \",\" where a value should start"},
+      {"const unsigned char a[] = { 0x49, 0x4d, 0x30, 300 };",
+       "line 1, column 47: \"300\" is more than a byte holds (255)"},
+      {"const unsigned char a[] = { 0x49, 0x4d, 0x30, 0x19", "line 1, column 51: the array "
+                                                            "ends without \"}\""},
+      {"static const uint8_t a[] = { 0x49, /* 0x4d, 0x30 };\n",
+       "line 1, column 36: a comment that is never closed with */"},
+      {"0x49, 0x4e, 0x30", "line 1, column 7: byte 1 (signature) is 78 (0x4E), where IM0 data "
+                           "starts with 73 77 48 (\"IM0\")"},
+      {"0x49, 0x4d, 0x30, 0xg1", "line 1, column 19: \"0xg1\" is not a byte: 0x and one or two "
+                                 "hexadecimal digits"},
+      {"0x49, 0x4d, 0x30 }", "line 1, column 18: \"}\" where a value should start"},
       // Neither.
       {"hello", "neither IM0 text (decimal, hexadecimal or a command file) nor a PNG"},
       {" \n ", "empty"},

@@ -3,9 +3,9 @@
 //
 // A fit runs the steps of `palvex fit` (fit_cli/run_fit.cpp) with the same functions: its
 // option parser, ReadPngRgba (or SourceFromRgba for the browser's pixels), FitPngSource, the
-// IM0 text of Im0TextOf, the fitted PNG, and the report of FittedSourceReport. Error lines go to
-// standard error through platform::Print, as on the command line, where the JavaScript side
-// collects them together with libpng's own lines. IM0 text is read and described as
+// IM0 text (or C source) of FittedText, the fitted PNG, and the report of FittedSourceReport.
+// Error lines go to standard error through platform::Print, as on the command line, where the
+// JavaScript side collects them together with libpng's own lines. IM0 text is read and described as
 // `palvex view` reads and describes it (im0/im0_text_image).
 //
 // Results stay in this file's buffers until the next call; JavaScript copies them out.
@@ -28,7 +28,6 @@
 #include "fit_request/fit_png_source.h"
 #include "fit_request/fit_request.h"
 #include "im0/im0_text_image.h"
-#include "im0/image_text.h"
 #include "im0/text_format.h"
 #include "platform/console.h"
 #include "platform/wide_text.h"
@@ -45,7 +44,7 @@ using platform::Stream;
 
 // The outputs of the last call.
 struct Results {
-  std::string text;    // IM0 text in the chosen format
+  std::string text;    // IM0 text in the chosen format, or its C source
   std::string report;  // what `palvex fit` prints on standard error after a success
   std::string png;     // the fitted image, or the image of IM0 text
 };
@@ -83,6 +82,11 @@ bool ReadOptions(std::string_view lines, std::string_view input_name, PageOption
     const std::string_view value = line.substr(equals + 1);
     if (name == "output") {
       options.output_name = value;
+      continue;
+    }
+    // A checkbox: "invert=1" gives the flag, any other value leaves it off.
+    if (name == "invert") {
+      if (value == "1") arguments.push_back(L"--invert");
       continue;
     }
     arguments.push_back(L"--" + platform::DecodeBytes(name));
@@ -123,7 +127,8 @@ bool FitAndKeep(const PngSource& source, std::string_view input_name,
   Expected<FittedSource> fitted = FitPngSource(source, settings);
   if (!fitted) return Refuse(fitted.problem());
   IndexedImage& image = fitted->outcome.image;
-  const std::optional<std::string> text = Im0TextOf(image, TextFormatOf(settings.format));
+  const std::optional<std::string> text =
+      FittedText(image, settings.format, platform::DecodeBytes(input_name));
   if (!text) return Refuse("The fitted image cannot be encoded");
   results.text = *text;
   const auto write_png = [&](std::FILE* file) {
@@ -149,7 +154,7 @@ using palvex::web::results;
 
 // Fits a PNG file's bytes. `name` is what the report and error lines call the input;
 // `options` holds "name=value" lines (format, budget, size, colors, background, dither,
-// output). Returns 1 on success, 0 after error lines on standard error.
+// invert, rotate, flip, output). Returns 1 on success, 0 after error lines on standard error.
 PALVEX_EXPORT int palvex_fit_png(const std::uint8_t* bytes, int size, const char* name,
                                  const char* options) {
   using namespace palvex;

@@ -125,7 +125,7 @@ function clearResult() {
 }
 
 // The name of the text file for each format, as the command line's examples name them.
-const EXTENSIONS = { cmd: 'cmd', hex: 'hex', dec: 'txt' };
+const EXTENSIONS = { cmd: 'cmd', hex: 'hex', dec: 'txt', c: 'c' };
 
 function currentOptions() {
   const format = $('format').value;
@@ -136,6 +136,9 @@ function currentOptions() {
     colors: $('colors').value.trim(),
     background: $('background').value.trim(),
     dither: $('dither').value,
+    invert: $('invert').checked ? '1' : '',
+    rotate: $('rotate').value,
+    flip: $('flip').value,
     output: input ? `${input.base}.${EXTENSIONS[format]}` : '',
   };
 }
@@ -608,7 +611,9 @@ document.addEventListener('DOMContentLoaded', () => {
   for (const id of ['budget', 'size', 'colors', 'background']) {
     $(id).addEventListener('input', optionsChanged);
   }
-  for (const id of ['dither', 'format']) $(id).addEventListener('change', optionsChanged);
+  for (const id of ['dither', 'format', 'invert', 'rotate', 'flip']) {
+    $(id).addEventListener('change', optionsChanged);
+  }
   $('svg-size').addEventListener('change', () => {
     if (input && input.svg) takeFile(input.file);
   });

@@ -5,7 +5,8 @@
 
 (function (exports) {
   // Fields of the options text the engine reads, one "name=value" line each.
-  const OPTION_NAMES = ['format', 'budget', 'size', 'colors', 'background', 'dither', 'output'];
+  const OPTION_NAMES = ['format', 'budget', 'size', 'colors', 'background', 'dither', 'invert',
+    'rotate', 'flip', 'output'];
 
   function optionsText(options) {
     return OPTION_NAMES.map((name) => `${name}=${options[name] == null ? '' : String(options[name]).replace(/\n/g, ' ')}`).join('\n');

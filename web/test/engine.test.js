@@ -106,6 +106,36 @@ test('options the command line refuses are refused with its words', async () => 
   }
 });
 
+test('invert, rotate, flip and C source give the command line\'s bytes and report', async () => {
+  const engine = await newEngine();
+  const cases = [
+    { invert: '1' }, { rotate: '90' }, { rotate: '270', flip: 'horizontal' }, { flip: 'vertical' },
+    { format: 'c' }, { invert: '1', rotate: '180', flip: 'vertical', format: 'c' },
+    { rotate: '90', size: '20x10', format: 'c' },
+  ];
+  for (const name of ['smiley_rgba.png', 'heart_rgb.png']) {
+    const bytes = fs.readFileSync(path.join(examples, name));
+    for (const options of cases) {
+      const format = options.format || 'hex';
+      const output = `${name.replace(/\.png$/, '')}.${format}`;
+      const answer = engine.fitPng(bytes, name, { ...options, format, output });
+      const expected = runCli([...cliArguments({ ...options, format }), '-o', '-', name], examples);
+      const label = `${name} ${JSON.stringify(options)}`;
+      assert.equal(answer.ok, expected.status === 0, `${label}: ${answer.error}`);
+      if (!answer.ok) {
+        assert.equal(answer.error.split('\n')[0], expected.stderr.split('\n')[0], label);
+        continue;
+      }
+      assert.equal(answer.text, expected.stdout.toString(), label);
+      assert.equal(answer.warnings + answer.report,
+        expected.stderr.replace('Output: standard output', `Output: ${output}`), `${label} report`);
+    }
+  }
+  const refused = engine.fitPng(fs.readFileSync(path.join(examples, 'heart_rgb.png')), 'heart_rgb.png', { rotate: '45' });
+  assert.equal(refused.ok, false);
+  assert.equal(refused.error.split('\n')[0], 'Error... --rotate 45 is not one of 0, 90, 180, 270');
+});
+
 test('damaged files give the command line\'s error lines, and the engine goes on working', async () => {
   const engine = await newEngine();
   const damaged = fs.readdirSync(pngsuite).filter((name) => /^x.*\.png$/.test(name));

@@ -23,9 +23,10 @@ function runCli(args, folder) {
 // The arguments of the command line for the page's options.
 function cliArguments(options) {
   const args = ['fit'];
-  for (const name of ['format', 'budget', 'size', 'colors', 'background', 'dither']) {
+  for (const name of ['format', 'budget', 'size', 'colors', 'background', 'dither', 'rotate', 'flip']) {
     if (options[name] !== undefined && options[name] !== '') args.push(`--${name}`, String(options[name]));
   }
+  if (options.invert === '1') args.push('--invert');
   return args;
 }
 

@@ -21,6 +21,11 @@ const nineGreys = `73 77 48 41 36 3 3 4 9 ${[0, 1, 2, 3, 4, 5, 6, 7, 8].map((i) 
 // 16x17 pixels at 2 bits: 89 bytes, more than one command carries.
 const overBudget = `494D30591510110204000000FF000000FF000000FF${'1B'.repeat(68)}`;
 
+// The heart as `palvex fit --format c` writes it, and as 0x values alone.
+const heartC = `/* IM0 image 8x8, 37 bytes */\nconst unsigned char heart_rgb[] = {\n${
+  heartHex.toLowerCase().match(/../g).map((byte) => `0x${byte},`).join(' ')}\n};\nconst unsigned int heart_rgb_len = 37;\n`;
+const heartBytes = heartHex.match(/../g).map((byte) => `0x${byte}`).join(', ');
+
 const IM0_TEXTS = [
   // Read: every kind, and the spellings each one allows.
   { name: 'heart.dec', text: heartDec, kind: 'decimal IM0 text' },
@@ -35,6 +40,8 @@ const IM0_TEXTS = [
   { name: 'unused.dec', text: unusedColor, kind: 'decimal IM0 text' },
   { name: 'nine-greys.dec', text: nineGreys, kind: 'decimal IM0 text' },
   { name: 'over-budget.hex', text: overBudget, kind: 'hexadecimal IM0 text' },
+  { name: 'heart.c', text: heartC, kind: 'C array of IM0 data' },
+  { name: 'heart-bytes.txt', text: `// pasted\n${heartBytes}\n`, kind: 'C array of IM0 data' },
 
   // Refused: the text's form.
   { name: 'empty.txt', text: ' \n\t\n', error: 'empty' },
@@ -48,6 +55,7 @@ const IM0_TEXTS = [
   { name: 'word.dec', text: heartDec.replace(' 128 ', ' 12a '), error: 'line 1, column 58: "12a" is not a decimal number' },
   { name: 'count.cmd', text: '"CMDS","26","12","15","04","13","27","DLD","8","52","57","52","61",', error: 'line 1, column 44: field 9 (the count of data fields) is 8, but 4 data fields follow' },
   { name: 'field.cmd', text: heartCmd.replace('"52","57"', '"52","99"'), error: 'line 1, column 54: field 11 is "99", not 48 to 63 (48 plus four bits of a byte)' },
+  { name: 'no-brace.c', text: heartC.replace('}', ''), error: 'line 4, column 1: ";" where a value should start' },
   { name: 'start.cmd', text: heartCmd.replace('"CMDS"', '"CMDX"'), error: 'line 1, column 1: field 1 is "CMDX", where a command file starts with "CMDS"' },
 
   // Refused: the data the text holds.

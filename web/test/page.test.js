@@ -14,7 +14,7 @@ const {
 } = require('./helpers');
 const { IM0_TEXTS } = require('./im0_texts');
 
-const EXTENSIONS = { cmd: 'cmd', hex: 'hex', dec: 'txt' };
+const EXTENSIONS = { cmd: 'cmd', hex: 'hex', dec: 'txt', c: 'c' };
 let server;
 let browser;
 let context;
@@ -209,6 +209,35 @@ describe('the page', () => {
     }
     assert.equal(seen.size, cases.length);
     assert.equal(await settle(() => setOptions({})), 'done');
+  });
+
+  it('inverts, turns, flips and writes C source as the command line does', async () => {
+    assert.equal(await settle(() => page.setInputFiles('#file', path.join(examples, 'smiley_rgba.png'))), 'done');
+    assert.equal(await settle(() => setOptions({ format: 'hex' })), 'done');
+    const cases = [{ invert: '1' }, { rotate: '90', flip: 'horizontal' },
+      { invert: '1', rotate: '270', flip: 'vertical', format: 'c' }];
+    for (const options of cases) {
+      const state = await settle(() => page.evaluate((chosen) => {
+        document.getElementById('invert').checked = chosen.invert === '1';
+        document.getElementById('rotate').value = chosen.rotate || '0';
+        document.getElementById('flip').value = chosen.flip || 'none';
+        document.getElementById('format').value = chosen.format || 'hex';
+        document.getElementById('format').dispatchEvent(new Event('change'));
+      }, options));
+      assert.equal(state, 'done', JSON.stringify(options));
+      const format = options.format || 'hex';
+      const expected = runCli([...cliArguments({ ...options, format }), '-o', '-', 'smiley_rgba.png'], examples);
+      assert.equal(await text('#output'), expected.stdout.toString(), JSON.stringify(options));
+      assert.equal(await text('#report'), expected.stderr.replace('Output: standard output', `Output: smiley_rgba.${EXTENSIONS[format]}`));
+      assert.equal(await page.getAttribute('#download-text', 'download'), `smiley_rgba.${EXTENSIONS[format]}`);
+    }
+    await settle(() => page.evaluate(() => {
+      document.getElementById('invert').checked = false;
+      document.getElementById('rotate').value = '0';
+      document.getElementById('flip').value = 'none';
+      document.getElementById('format').value = 'hex';
+      document.getElementById('format').dispatchEvent(new Event('change'));
+    }));
   });
 
   it('says what is wrong with an option in its own words, beside the field', async () => {
