@@ -50,7 +50,9 @@
 
 #include "fit/fit_image.h"
 #include "fit/quality.h"
+#include "image/expand_indexed.h"
 #include "im0/encode_im0.h"
+#include "distinct_colors.h"
 #include "gallery_font.h"
 #include "png_io.h"
 
@@ -180,24 +182,6 @@ void RunJobs(std::vector<Job>& jobs, int parallel) {
 }
 
 // ---- Images ----------------------------------------------------------------------------------
-
-RgbImage Colors(const IndexedImage& image) {
-  RgbImage out{image.width, image.height, {}};
-  out.rgb.reserve(std::size_t(image.width) * image.height * 3);
-  for (std::int32_t index : image.pixels) {
-    const std::int32_t c = image.palette[index];
-    out.rgb.insert(out.rgb.end(), {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)});
-  }
-  return out;
-}
-
-int CountColors(const RgbImage& image) {
-  std::set<std::uint32_t> colors;
-  for (std::size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
-    colors.insert((image.rgb[i] << 16) | (image.rgb[i + 1] << 8) | image.rgb[i + 2]);
-  }
-  return static_cast<int>(colors.size());
-}
 
 // Bytes of IM0 data as palvex would write them; -1 when it cannot be encoded.
 long Im0Bytes(IndexedImage image) {
@@ -381,7 +365,7 @@ Measured Measure(const RgbImage& ref, const RgbImage& result) {
   m.error = palvex::fit::MeanOklabError(ref, result);
   m.ssim = palvex::fit::LumaSsim(ref, result);
   m.tail = palvex::fit::TailOklabError(ref, result);
-  m.colors = CountColors(result);
+  m.colors = bench::DistinctColors(result);
   ++measured;
   const std::vector<double> distances = CheckDistances(ref, result);
   if (std::fabs(m.error - CheckError(distances)) > 1e-6 ||
@@ -430,7 +414,7 @@ void FitIcon(Icon& icon, const RgbaImage& rgba, const std::string& work, std::si
         icon.fit_error = error;
         continue;
       }
-      const RgbImage result = Colors(outcome->image);
+      const RgbImage result = palvex::ExpandIndexed(outcome->image);
       per.tools[tool] = Measure(per.ref, result);
       per.ref_matches_engine = per.ref_matches_engine && outcome->reference.rgb == per.ref.rgb;
       if (tool == kPalvex) {
@@ -448,7 +432,7 @@ void FitIcon(Icon& icon, const RgbaImage& rgba, const std::string& work, std::si
     icon.auto_height = outcome->image.height;
     icon.auto_colors = outcome->image.color_num;
     icon.auto_choice = outcome->choice;
-    icon.auto_result = Colors(outcome->image);
+    icon.auto_result = palvex::ExpandIndexed(outcome->image);
   } else if (icon.fit_error.empty()) {
     icon.fit_error = "auto: " + error;
   }
@@ -783,7 +767,7 @@ PeerShortfalls MeasurePeers(std::vector<Icon>& icons, const std::string& work) {
         RgbImage result;
         if (Exists(final) && bench::ReadRgb(final, result)) per.tools[p] = Measure(per.ref, result);
         if (!per.tools[p].ok) ++shortfalls.failed[r][p];
-        else if (per.tools[p].colors < std::min(kRecipes[r].colors, CountColors(per.ref))) ++shortfalls.fewer[r][p];
+        else if (per.tools[p].colors < std::min(kRecipes[r].colors, bench::DistinctColors(per.ref))) ++shortfalls.fewer[r][p];
         if (per.tools[p].ok && per.tools[p].colors > kRecipes[r].colors) {
           per.tools[p].ok = false;  // over the colour count: not a fit for the recipe
           ++shortfalls.failed[r][p];

@@ -39,6 +39,8 @@
 #include "fit/fit_image.h"
 #include "fit/oklab.h"
 #include "fit/quality.h"
+#include "image/expand_indexed.h"
+#include "distinct_colors.h"
 #include "gallery_font.h"
 #include "png_io.h"
 
@@ -178,23 +180,6 @@ RgbImage Area(const RgbImage& image, int side) {
 }
 RgbImage Lanczos(const RgbImage& image, int side) {
   return Separable(image, LanczosTaps(image.width, side), LanczosTaps(image.height, side));
-}
-
-RgbImage Colors(const IndexedImage& image) {
-  RgbImage out{image.width, image.height, {}};
-  for (std::int32_t index : image.pixels) {
-    const std::int32_t c = image.palette[index];
-    out.rgb.insert(out.rgb.end(), {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)});
-  }
-  return out;
-}
-
-int CountColors(const RgbImage& image) {
-  std::set<std::uint32_t> colors;
-  for (std::size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
-    colors.insert((image.rgb[i] << 16) | (image.rgb[i + 1] << 8) | image.rgb[i + 2]);
-  }
-  return static_cast<int>(colors.size());
 }
 
 double DarkestLightness(const RgbImage& image) {
@@ -394,11 +379,11 @@ void JudgeOne(Row& row, const std::string& work) {
     options.downscale = JudgedDownscale();
     std::string error;
     if (auto fitted = palvex::fit::FitImage(source, options, error)) {
-      row.palvex[r] = Colors(fitted->image);
+      row.palvex[r] = palvex::ExpandIndexed(fitted->image);
       row.tools[r][kPalvex] = Measure(hand, row.palvex[r]);
     }
     if (auto fitted = palvex::fit::FitImage(hand, options, error)) {
-      row.tools[r][kCeiling] = Measure(hand, Colors(fitted->image));
+      row.tools[r][kCeiling] = Measure(hand, palvex::ExpandIndexed(fitted->image));
     }
     row.tools[r][kBox] = Measure(hand, Area(source, recipe.side));
     row.tools[r][kHand] = Measure(hand, hand);
@@ -407,7 +392,7 @@ void JudgeOne(Row& row, const std::string& work) {
       const std::string path = work + "/peers/" + kPeers[p].id + "-" + side + "-" +
                                std::to_string(recipe.colors) + "/" + row.id + ".png";
       // More colours than the recipe allows counts as no result.
-      if (bench::ReadRgb(path, peer) && CountColors(peer) <= recipe.colors) {
+      if (bench::ReadRgb(path, peer) && bench::DistinctColors(peer) <= recipe.colors) {
         row.tools[r][p] = Measure(hand, peer);
       }
     }
