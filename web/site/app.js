@@ -508,6 +508,8 @@ function clearSet() {
 }
 
 function takeSet(files) {
+  // The set is fitted with the options as they are now: a change still waiting adds nothing.
+  clearTimeout(optionTimer);
   fitWorker.cancel();
   clearSet();
   clearResult();
@@ -933,6 +935,8 @@ document.addEventListener('DOMContentLoaded', () => {
           im0Changed();
         }
       }
+    } else if (event.dataTransfer.files && event.dataTransfer.files.length > 1) {
+      takeSet([...event.dataTransfer.files]);
     } else if (file) {
       takeFile(file);
     }

@@ -876,7 +876,7 @@ describe('the page', () => {
     // A set's grid, one of its files failed.
     await checked.click('#show-fit');
     await checked.fill('#size', '');
-    await checked.setInputFiles('#file', [path.join(examples, 'smiley_rgba.png'),
+    await checked.setInputFiles('#file', [{ name: 'smiley_rgba.png', mimeType: 'image/png', buffer: fs.readFileSync(path.join(examples, 'smiley_rgba.png')) },
       { name: 'cut.png', mimeType: 'image/png', buffer: fs.readFileSync(path.join(examples, 'heart_rgb.png')).subarray(0, 50) }]);
     await checked.waitForFunction(() => document.body.dataset.state === 'done');
     assert.deepEqual(await violations(), []);
