@@ -809,9 +809,12 @@ describe('the page', () => {
       elements.map((element) => [element.dataset.name, element.dataset.state]));
     assert.deepEqual(states, [[names[0], 'done'], ['damaged.png', 'error']]);
     const zip = readStoredZip(await fetchBytes('#download-zip', 'href'));
-    const report = JSON.parse(zip['report.json'].toString());
-    assert.deepEqual(report.summary, { files: 2, written: 1, failed: 1 });
-    assert.equal(report.files[1].output, null);
+    const out = path.join(folder, 'out-damaged');
+    fs.mkdirSync(out);
+    const ran = runCli(['fit', '--format', 'hex', '-q', '-o', out, '--json', path.join(out, 'r.json'), names[0], 'damaged.png'], folder);
+    assert.equal(ran.status, 1);
+    assert.equal(zip['report.json'].toString(), fs.readFileSync(path.join(out, 'r.json'), 'utf8').split(`"${out}/`).join('"'));
+    assert.deepEqual(JSON.parse(zip['report.json'].toString()).summary, { files: 2, written: 1, failed: 1 });
     assert.ok(!('damaged.hex' in zip));
     await page.setInputFiles('#file', path.join(examples, 'heart_rgb.png'));
     await page.waitForFunction(() => document.body.dataset.state === 'done' && document.getElementById('set-view').hidden);
