@@ -487,7 +487,7 @@ function showSetItem(item, result) {
     picture.src = result.url;
     picture.hidden = false;
     const facts = result.facts;
-    caption.textContent = `${result.name}: ${facts.result_width} x ${facts.result_height}, ${facts.result_colors} ${facts.result_colors === '1' ? 'color' : 'colors'}, ${facts.bytes} of ${facts.budget || result.budget} bytes`;
+    caption.textContent = `${result.name}: ${facts.result_width} x ${facts.result_height}, ${facts.result_colors} ${facts.result_colors === '1' ? 'color' : 'colors'}, ${facts.bytes} of ${facts.budget} bytes`;
   } else if (result.state === 'error') {
     picture.hidden = true;
     caption.textContent = `${result.name}: ${result.error.trim()}`;
