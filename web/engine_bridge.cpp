@@ -27,6 +27,11 @@
 #include "fit_request/fit_arguments.h"
 #include "fit_request/fit_png_source.h"
 #include "fit_request/fit_request.h"
+#include "fit_request/hex_color.h"
+#include "fit_request/palette_option.h"
+#include "fit/shared_palette.h"
+#include "fit/transform.h"
+#include "im0/data_size.h"
 #include "im0/im0_text_image.h"
 #include "im0/text_format.h"
 #include "platform/console.h"
@@ -47,13 +52,19 @@ struct Results {
   std::string text;    // IM0 text in the chosen format, or its C source
   std::string report;  // what `palvex fit` prints on standard error after a success
   std::string png;     // the fitted image, or the image of IM0 text
+  std::string facts;   // "name=value" lines: what `palvex fit --json` reports of the fit
 };
 Results results;
+
+// The inputs of a set, flattened as each one's fit flattens it, until the shared palette is
+// chosen from them (as WithBatchSharedPalette does for `palvex fit --shared-palette`).
+std::vector<RgbImage> shared_inputs;
 
 // What the page's controls ask for, in the command line's words.
 struct PageOptions {
   FitRequest request;
   std::string output_name;
+  std::optional<std::vector<Rgb8>> shared_palette;
 };
 
 bool Refuse(const std::string& message) {
@@ -84,6 +95,15 @@ bool ReadOptions(std::string_view lines, std::string_view input_name, PageOption
       options.output_name = value;
       continue;
     }
+    // The palette chosen for the set (palvex_shared_choose), which every fit of it keeps
+    // whole and in its order: applied after the parser, which refuses --palette with
+    // --shared-palette.
+    if (name == "shared-palette") {
+      Expected<std::vector<Rgb8>> palette = ReadPaletteOption(std::string(value));
+      if (!palette) return Refuse(palette.problem());
+      options.shared_palette = std::move(*palette);
+      continue;
+    }
     // A checkbox: "invert=1" gives the flag, any other value leaves it off.
     if (name == "invert") {
       if (value == "1") arguments.push_back(L"--invert");
@@ -102,6 +122,11 @@ bool ReadOptions(std::string_view lines, std::string_view input_name, PageOption
     return Refuse("--format png: the page offers the fitted PNG beside the text");
   }
   options.request = std::move(*decision.request);
+  if (options.shared_palette) {
+    FitSettings& settings = options.request.settings;
+    settings.options = fit::WithSharedPalette(settings.options, *options.shared_palette);
+    settings.shared_palette = true;
+  }
   return true;
 }
 
@@ -119,6 +144,55 @@ bool WriteToString(std::string& out, Write write) {
   return written && closed;
 }
 
+// -0.0000 reads back as a negative zero: the report writes 0.0000.
+std::string Fixed4(double value) {
+  char number[64];
+  std::snprintf(number, sizeof number, "%.4f", value);
+  std::string written = number;
+  if (written.starts_with('-') && written.find_first_not_of("-0.") == std::string::npos) {
+    written.erase(0, 1);
+  }
+  return written;
+}
+
+void AddFact(std::string& facts, std::string_view name, const std::string& value) {
+  facts.append(name).append("=").append(value).append("\n");
+}
+
+// The options as the report for programs states them, after the parser read them.
+void AddOptionFacts(const FitSettings& settings) {
+  std::string& facts = results.facts;
+  const fit::FitOptions& options = settings.options;
+  AddFact(facts, "budget", std::to_string(options.budget));
+  AddFact(facts, "size", options.size ? std::to_string(options.size->width) + "x" +
+                                            std::to_string(options.size->height)
+                                      : "");
+  AddFact(facts, "colors", options.colors ? std::to_string(*options.colors) : "");
+  AddFact(facts, "background",
+          settings.background.automatic ? "auto" : HexColor(settings.background.color));
+  AddFact(facts, "dither", options.dither == fit::Dither::kDiffusion ? "diffusion" : "none");
+  std::string palette;
+  if (options.palette) {
+    for (const Rgb8 color : *options.palette) palette += (palette.empty() ? "" : ",") + HexColor(color);
+  }
+  AddFact(facts, "palette", options.palette ? palette : "none");
+  AddFact(facts, "invert", settings.transform.invert ? "1" : "0");
+  AddFact(facts, "rotate", std::to_string(fit::Degrees(settings.transform.rotation)));
+  AddFact(facts, "flip", fit::FlipName(settings.transform.flip));
+}
+
+// The input as read.
+void AddInputFacts(const PngSource& source) {
+  std::string& facts = results.facts;
+  AddFact(facts, "input", "1");
+  AddFact(facts, "width", std::to_string(source.width));
+  AddFact(facts, "height", std::to_string(source.height));
+  AddFact(facts, "color_type", std::to_string(source.color_type));
+  AddFact(facts, "bit_depth", std::to_string(source.bit_depth));
+  AddFact(facts, "interlaced", source.interlaced ? "1" : "0");
+  AddFact(facts, "transparent", source.transparent ? "1" : "0");
+}
+
 // The steps of RunFit after the input is read (fit_request/fit_png_source), then the outputs
 // kept here instead of written.
 bool FitAndKeep(const PngSource& source, std::string_view input_name,
@@ -127,6 +201,19 @@ bool FitAndKeep(const PngSource& source, std::string_view input_name,
   Expected<FittedSource> fitted = FitPngSource(source, settings);
   if (!fitted) return Refuse(fitted.problem());
   IndexedImage& image = fitted->outcome.image;
+  std::string& facts = results.facts;
+  if (source.transparent) {
+    AddFact(facts, "background_color", HexColor(fitted->background));
+    AddFact(facts, "background_reason", fitted->background_reason.value_or(""));
+  }
+  AddFact(facts, "result_width", std::to_string(image.width));
+  AddFact(facts, "result_height", std::to_string(image.height));
+  AddFact(facts, "result_colors", std::to_string(image.color_num));
+  AddFact(facts, "bits_per_index", std::to_string(image.bit_num));
+  AddFact(facts, "bytes", std::to_string(DataSize(image)));
+  AddFact(facts, "oklab_error", Fixed4(fitted->outcome.mean_oklab_error));
+  AddFact(facts, "luma_ssim", Fixed4(fitted->outcome.luma_ssim));
+  AddFact(facts, "choice", fitted->outcome.choice);
   const std::optional<std::string> text =
       FittedText(image, settings.format, platform::DecodeBytes(input_name));
   if (!text) return Refuse("The fitted image cannot be encoded");
@@ -161,6 +248,7 @@ PALVEX_EXPORT int palvex_fit_png(const std::uint8_t* bytes, int size, const char
   web::Clear();
   web::PageOptions page;
   if (!web::ReadOptions(options, name, page)) return 0;
+  web::AddOptionFacts(page.request.settings);
   // fmemopen refuses an empty buffer: an empty file is read as one byte already consumed.
   static std::uint8_t empty[1] = {0};
   std::FILE* file = size > 0 ? fmemopen(const_cast<std::uint8_t*>(bytes), size, "rb")
@@ -175,6 +263,7 @@ PALVEX_EXPORT int palvex_fit_png(const std::uint8_t* bytes, int size, const char
     web::Refuse(std::move(source).problem().Then(std::string("Failed to read ") + name));
     return 0;
   }
+  web::AddInputFacts(*source);
   return web::FitAndKeep(*source, name, page) ? 1 : 0;
 }
 
@@ -186,12 +275,14 @@ PALVEX_EXPORT int palvex_fit_rgba(const std::uint8_t* rgba, int width, int heigh
   web::Clear();
   web::PageOptions page;
   if (!web::ReadOptions(options, name, page)) return 0;
+  web::AddOptionFacts(page.request.settings);
   const Expected<PngSource> source =
       SourceFromRgba(width, height, rgba, LeastWorkingSize(page.request.settings));
   if (!source) {
     web::Refuse(source.problem());
     return 0;
   }
+  web::AddInputFacts(*source);
   return web::FitAndKeep(*source, name, page) ? 1 : 0;
 }
 
@@ -236,6 +327,65 @@ PALVEX_EXPORT int palvex_view_im0_text(const char* text, int size, const char* n
   return 1;
 }
 
+// A set's shared palette, in three steps as `palvex fit --shared-palette` takes them: the
+// inputs one by one (a PNG file's bytes, or RGBA pixels the browser decoded), each read and
+// flattened as its own fit will read it with the same options; then the choice, whose
+// palette ("#rrggbb,...") is the text of the result, for the fits' "shared-palette" option.
+// An input that cannot be read is left out (its own fit says why). Each returns 1 on
+// success, 0 after error lines.
+PALVEX_EXPORT int palvex_shared_add_png(const std::uint8_t* bytes, int size, const char* name,
+                                        const char* options) {
+  using namespace palvex;
+  web::Clear();
+  web::PageOptions page;
+  if (!web::ReadOptions(options, name, page) || size <= 0) return 0;
+  std::FILE* file = fmemopen(const_cast<std::uint8_t*>(bytes), size, "rb");
+  if (file == nullptr) return web::Refuse("Out of memory");
+  const std::wstring wide_name = platform::DecodeBytes(name);
+  Expected<PngSource> source =
+      ReadPngRgba(file, wide_name.c_str(), LeastWorkingSize(page.request.settings));
+  std::fclose(file);
+  if (!source) return 0;
+  web::shared_inputs.push_back(PictureToFit(*source, page.request.settings));
+  return 1;
+}
+
+PALVEX_EXPORT int palvex_shared_add_rgba(const std::uint8_t* rgba, int width, int height,
+                                         const char* name, const char* options) {
+  using namespace palvex;
+  web::Clear();
+  web::PageOptions page;
+  if (!web::ReadOptions(options, name, page)) return 0;
+  const Expected<PngSource> source =
+      SourceFromRgba(width, height, rgba, LeastWorkingSize(page.request.settings));
+  if (!source) return 0;
+  web::shared_inputs.push_back(PictureToFit(*source, page.request.settings));
+  return 1;
+}
+
+// Chooses the palette from the inputs added since the last choice, and forgets them.
+PALVEX_EXPORT int palvex_shared_choose(const char* options) {
+  using namespace palvex;
+  web::Clear();
+  std::vector<RgbImage> inputs = std::move(web::shared_inputs);
+  web::shared_inputs.clear();
+  web::PageOptions page;
+  if (!web::ReadOptions(options, "-", page)) return 0;
+  if (inputs.empty()) {
+    return web::Refuse(std::string("No input could be read to choose the shared palette from"));
+  }
+  std::string error;
+  const std::optional<std::vector<Rgb8>> palette =
+      fit::ChooseSharedPalette(inputs, page.request.settings.options, error);
+  if (!palette) return web::Refuse(error);
+  for (const Rgb8 color : *palette) {
+    results.text += (results.text.empty() ? "" : ",") + HexColor(color);
+  }
+  return 1;
+}
+
+PALVEX_EXPORT const char* palvex_facts() { return results.facts.data(); }
+PALVEX_EXPORT int palvex_facts_size() { return static_cast<int>(results.facts.size()); }
 PALVEX_EXPORT const char* palvex_text() { return results.text.data(); }
 PALVEX_EXPORT int palvex_text_size() { return static_cast<int>(results.text.size()); }
 PALVEX_EXPORT const char* palvex_report() { return results.report.data(); }

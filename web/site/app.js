@@ -78,7 +78,7 @@ let input = null;
 let inputCount = 0;
 let fileTicket = 0;  // the newest file given: an older one still being read is dropped
 let fitTicket = 0;   // the newest fit asked for: an older answer is dropped
-const urls = { result: null, text: null, im0: null, input: null };
+const urls = { result: null, text: null, im0: null, input: null, zip: null };
 window.palvexTimings = { received: 0, shown: 0 };
 
 function setState(state) {
@@ -404,6 +404,7 @@ async function drawSvg(file, name) {
 
 async function takeFile(file) {
   if (!file) return;
+  clearSet();
   const ticket = ++fileTicket;
   window.palvexTimings = { received: performance.now(), shown: 0 };
   setState('busy');
@@ -456,12 +457,262 @@ async function takeFile(file) {
 let optionTimer = 0;
 function optionsChanged() {
   clearTimeout(optionTimer);
-  optionTimer = setTimeout(fit, 150);
+  optionTimer = setTimeout(() => (set ? fitSet() : fit()), 150);
 }
 
 function syncPicker() {
   const value = $('background').value.trim();
   if (/^#[0-9a-f]{6}$/i.test(value)) $('background-picker').value = value.toLowerCase();
+}
+
+// --- a set of images ------------------------------------------------------------------------
+
+// Several files fitted as `palvex fit -o DIR FILE...` fits them: one after another, each its
+// own request; with "One palette for the whole set", the palette `--shared-palette` chooses
+// first. A newer set (or a single image) makes the older one's answers unwanted.
+let set = null;  // { files: [{ id, name, base, file }], results: [...] }
+let setTicket = 0;
+// The command line's names of the outputs of a set, by format.
+const SET_EXTENSIONS = { cmd: 'cmd', hex: 'hex', dec: 'dec', c: 'c' };
+
+function setItem(name) {
+  return [...$('set').children].find((item) => item.dataset.name === name);
+}
+
+function showSetItem(item, result) {
+  item.dataset.state = result.state;
+  const picture = item.querySelector('img');
+  const caption = item.querySelector('.set-caption');
+  if (result.state === 'done') {
+    picture.src = result.url;
+    picture.hidden = false;
+    const facts = result.facts;
+    caption.textContent = `${result.name}: ${facts.result_width} x ${facts.result_height}, ${facts.result_colors} ${facts.result_colors === '1' ? 'color' : 'colors'}, ${facts.bytes} of ${facts.budget} bytes`;
+  } else if (result.state === 'error') {
+    picture.hidden = true;
+    caption.textContent = `${result.name}: ${result.error.trim()}`;
+  } else {
+    picture.hidden = true;
+    caption.textContent = `${result.name}: fitting…`;
+  }
+}
+
+function clearSet() {
+  ++setTicket;
+  for (const result of set ? set.results : []) if (result.url) URL.revokeObjectURL(result.url);
+  set = null;
+  $('set').replaceChildren();
+  $('set-view').hidden = true;
+  replaceUrl('zip', null);
+  setLink($('download-zip'), null);
+}
+
+function takeSet(files) {
+  // The set is fitted with the options as they are now: a change still waiting adds nothing.
+  clearTimeout(optionTimer);
+  fitWorker.cancel();
+  clearSet();
+  clearResult();
+  input = null;
+  ++fitTicket;
+  ++fileTicket;
+  showError($('error'), '');
+  $('input-view').hidden = true;
+  $('input-caption').textContent = 'Input';
+  $('file-name').textContent = `${files.length} images`;
+  set = {
+    files: files.map((file) => {
+      const name = file.name || 'pasted image';
+      return { id: ++inputCount, file, name, base: name.replace(/\.[^.]*$/, '') || 'image' };
+    }),
+    results: [],
+  };
+  $('set').replaceChildren(...set.files.map((file) => {
+    const item = document.createElement('li');
+    item.dataset.name = file.name;
+    item.dataset.state = 'busy';
+    const picture = document.createElement('img');
+    picture.alt = `${file.name}, fitted`;
+    picture.hidden = true;
+    const caption = document.createElement('span');
+    caption.className = 'set-caption';
+    item.append(picture, caption);
+    return item;
+  }));
+  $('set-view').hidden = false;
+  fitSet();
+}
+
+async function fitSet() {
+  if (!set) return;
+  const current = set;
+  const ticket = ++setTicket;
+  for (const result of current.results) if (result.url) URL.revokeObjectURL(result.url);
+  current.results = current.files.map((file) => ({ name: file.name, state: 'busy' }));
+  current.results.forEach((result) => showSetItem(setItem(result.name), result));
+  replaceUrl('zip', null);
+  setLink($('download-zip'), null);
+  const options = currentOptions();
+  options.output = '';
+  const problems = {};
+  for (const name of FIELDS) problems[name] = fieldProblem(name, options[name]);
+  markFields(problems);
+  const wrong = FIELDS.find((name) => problems[name]);
+  if (wrong) {
+    fitWorker.cancel();
+    $('status').textContent = optionStatus('the set', wrong, problems[wrong]);
+    setState('error');
+    return;
+  }
+  setState('busy');
+  const shared = $('shared-palette').checked;
+  current.palette = null;
+  if (shared) {
+    $('status').textContent = `Choosing one palette for ${current.files.length} images…`;
+    const answer = await fitWorker.run({
+      kind: 'shared', options,
+      files: current.files.map((file) => ({ inputId: `shared-${file.id}`, name: file.name, file: file.file })),
+    });
+    if (answer.stale || ticket !== setTicket) return;
+    if (!answer.ok) {
+      const error = answer.pageError || answer.error;
+      current.results = current.files.map((file) => ({ name: file.name, state: 'error', error, facts: answer.facts || {} }));
+      current.results.forEach((result) => showSetItem(setItem(result.name), result));
+      $('status').textContent = `No palette for the set: ${error.trim()}`;
+      setState('error');
+      return;
+    }
+    current.palette = answer.text;
+  }
+  for (const [index, file] of current.files.entries()) {
+    $('status').textContent = `Fitting ${file.name} (${index + 1} of ${current.files.length})…`;
+    const request = {
+      kind: 'fit', inputId: `set-${file.id}`, name: file.name, file: file.file,
+      options: {
+        ...options,
+        output: `${file.base}.${SET_EXTENSIONS[options.format]}`,
+        'shared-palette': current.palette || '',
+      },
+    };
+    const answer = await fitWorker.run(request);
+    if (answer.stale || ticket !== setTicket) return;
+    const result = current.results[index];
+    result.facts = answer.facts || {};
+    if (answer.ok) {
+      Object.assign(result, {
+        state: 'done', text: answer.text, output: request.options.output,
+        url: URL.createObjectURL(new Blob([answer.png], { type: 'image/png' })),
+      });
+    } else {
+      Object.assign(result, { state: 'error', error: answer.pageError || answer.error });
+    }
+    showSetItem(setItem(file.name), result);
+  }
+  const written = current.results.filter((result) => result.state === 'done').length;
+  const zip = PalvexZip.storedZip(setZipFiles(current, options));
+  setLink($('download-zip'), replaceUrl('zip', new Blob([zip], { type: 'application/zip' })), 'palvex-set.zip');
+  $('status').textContent = `Fitted ${written} of ${current.files.length} images${written < current.files.length ? `, ${current.files.length - written} failed` : ''}.`;
+  setState(written ? 'done' : 'error');
+}
+
+// The files of the set's ZIP: each output named as the command line names it, the report for
+// programs as `palvex fit --json` writes it, and which palvex and libraries made them.
+function setZipFiles(current, options) {
+  const files = current.results.filter((result) => result.state === 'done')
+    .map((result) => ({ name: result.output, bytes: result.text }));
+  files.push({ name: SET_REPORT_NAME, bytes: setReport(current, options) });
+  files.push({ name: 'made-by.txt', bytes: `${$('about').textContent}\n` });
+  return files;
+}
+
+const SET_REPORT_NAME = 'report.json';
+
+// A string as the report for programs writes it: its escapes are JSON's, with \u00XX for
+// every control character but \n, \r and \t.
+function jsonString(text) {
+  return JSON.stringify(text).replace(/\\([bf])/g, (whole, letter, at, all) => {
+    // An escaped backslash before the letter is not an escape of it.
+    let slashes = 0;
+    for (let i = at - 1; i >= 0 && all[i] === '\\'; --i) ++slashes;
+    if (slashes % 2) return whole;
+    return letter === 'b' ? '\\u0008' : '\\u000c';
+  });
+}
+
+// A figure written as it is (the engine gives the report's fixed decimals).
+class JsonNumber {
+  constructor(text) { this.text = text; }
+}
+
+// Writes a value as the report for programs is indented: two spaces a level, one field a line.
+function jsonText(value, depth = 0) {
+  const indent = (level) => `\n${'  '.repeat(level)}`;
+  if (value === null) return 'null';
+  if (value instanceof JsonNumber) return value.text;
+  if (typeof value === 'string') return jsonString(value);
+  if (typeof value === 'number' || typeof value === 'boolean') return String(value);
+  if (Array.isArray(value)) {
+    if (!value.length) return '[]';
+    return `[${value.map((item) => indent(depth + 1) + jsonText(item, depth + 1)).join(',')}${indent(depth)}]`;
+  }
+  const keys = Object.keys(value);
+  if (!keys.length) return '{}';
+  return `{${keys.map((key) => `${indent(depth + 1)}${jsonString(key)}: ${jsonText(value[key], depth + 1)}`).join(',')}${indent(depth)}}`;
+}
+
+const COLOR_TYPES = { 0: 'grey', 2: 'rgb', 3: 'palette', 4: 'grey_alpha', 6: 'rgba' };
+
+// The report `palvex fit --json` writes for the same files and options (doc/icon-sets.md):
+// the options as the engine read them, then each file's facts.
+function setReport(current, options) {
+  const known = current.results.find((result) => result.facts && result.facts.budget) || { facts: {} };
+  const o = known.facts;
+  const size = /^(\d+)x(\d+)$/.exec(o.size || '');
+  const report = {
+    palvex: (/^palvex (\S+?),/.exec($('about').textContent) || ['', ''])[1],
+    options: {
+      format: options.format,
+      budget: Number(o.budget || options.budget || 85),
+      size: size ? { width: Number(size[1]), height: Number(size[2]) } : null,
+      colors: o.colors ? Number(o.colors) : null,
+      background: o.background || options.background,
+      dither: o.dither || options.dither,
+      palette: o.palette && o.palette !== 'none' ? o.palette.split(',') : null,
+      invert: o.invert === '1',
+      rotate: Number(o.rotate || 0),
+      flip: o.flip || 'none',
+      shared_palette: $('shared-palette').checked,
+      recursive: false,
+    },
+    files: current.results.map((result) => {
+      const f = result.facts || {};
+      const fitted = f.result_width !== undefined;
+      const written = result.state === 'done';
+      return {
+        path: result.name,
+        status: written ? 'written' : 'failed',
+        input: f.input ? {
+          width: Number(f.width), height: Number(f.height),
+          color_type: COLOR_TYPES[f.color_type] || 'unknown', bit_depth: Number(f.bit_depth),
+          interlaced: f.interlaced === '1', transparent: f.transparent === '1',
+        } : null,
+        background: f.background_color ? { color: f.background_color, reason: f.background_reason || null } : null,
+        result: fitted ? {
+          width: Number(f.result_width), height: Number(f.result_height), colors: Number(f.result_colors),
+          bits_per_index: Number(f.bits_per_index), bytes: Number(f.bytes), budget: Number(o.budget || f.budget),
+        } : null,
+        quality: fitted ? { oklab_error: new JsonNumber(f.oklab_error), luma_ssim: new JsonNumber(f.luma_ssim) } : null,
+        choice: fitted ? f.choice : null,
+        output: written ? result.output : null,
+        preview: null,
+        error: written ? null : (result.error || '').split('\n').filter((line, i, all) => i < all.length - 1 || line)
+          .map((line) => line.replace(/^Error\.\.\. /, '')).join('\n').replace(/\n+$/, ''),
+      };
+    }),
+  };
+  const written = report.files.filter((file) => file.status === 'written').length;
+  report.summary = { files: report.files.length, written, failed: report.files.length - written };
+  return `${jsonText(report)}\n`;
 }
 
 // --- IM0 text ------------------------------------------------------------------------------
@@ -604,14 +855,15 @@ document.addEventListener('DOMContentLoaded', () => {
   // Which palvex and libraries made the report, as the build recorded them.
   $('report-build').textContent = `Made by ${$('about').textContent.replace(/\.$/, '')}.`;
   $('file').addEventListener('change', () => {
-    const file = $('file').files[0];
+    const files = [...$('file').files];
     $('file').value = '';  // so that choosing the same file again reads it again
-    takeFile(file);
+    if (files.length > 1) takeSet(files);
+    else takeFile(files[0]);
   });
   for (const id of ['budget', 'size', 'colors', 'background']) {
     $(id).addEventListener('input', optionsChanged);
   }
-  for (const id of ['dither', 'format', 'invert', 'rotate', 'flip']) {
+  for (const id of ['dither', 'format', 'invert', 'rotate', 'flip', 'shared-palette']) {
     $(id).addEventListener('change', optionsChanged);
   }
   $('svg-size').addEventListener('change', () => {
@@ -683,6 +935,8 @@ document.addEventListener('DOMContentLoaded', () => {
           im0Changed();
         }
       }
+    } else if (event.dataTransfer.files && event.dataTransfer.files.length > 1) {
+      takeSet([...event.dataTransfer.files]);
     } else if (file) {
       takeFile(file);
     }

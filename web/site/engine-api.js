@@ -6,7 +6,7 @@
 (function (exports) {
   // Fields of the options text the engine reads, one "name=value" line each.
   const OPTION_NAMES = ['format', 'budget', 'size', 'colors', 'background', 'dither', 'invert',
-    'rotate', 'flip', 'output'];
+    'rotate', 'flip', 'output', 'shared-palette'];
 
   function optionsText(options) {
     return OPTION_NAMES.map((name) => `${name}=${options[name] == null ? '' : String(options[name]).replace(/\n/g, ' ')}`).join('\n');
@@ -71,9 +71,16 @@
         return { ok: false, fatal: true, error: broken };
       }
       const messages = lines.length ? `${lines.join('\n')}\n` : '';
-      if (!ok) return { ok: false, error: messages || 'Error... The engine failed' };
+      // What the report for programs says of the fit, also of one that failed.
+      const facts = {};
+      for (const line of decoder.decode(copyOut(module._palvex_facts, module._palvex_facts_size)).split('\n')) {
+        const equals = line.indexOf('=');
+        if (equals > 0) facts[line.slice(0, equals)] = line.slice(equals + 1);
+      }
+      if (!ok) return { ok: false, error: messages || 'Error... The engine failed', facts };
       return {
         ok: true,
+        facts,
         warnings: messages,
         text: decoder.decode(copyOut(module._palvex_text, module._palvex_text_size)),
         report: decoder.decode(copyOut(module._palvex_report, module._palvex_report_size)),
@@ -106,6 +113,21 @@
             withString(name, (namePointer) =>
               withString(optionsText(options), (optionsPointer) =>
                 module._palvex_fit_rgba(data, width, height, namePointer, optionsPointer)))));
+      },
+      // The palette of `palvex fit --shared-palette` for a set: `inputs` are { bytes, name }
+      // of PNG files or { rgba, width, height, name } of decoded pixels. The answer's text is
+      // the palette, "#rrggbb,...", for the fits' 'shared-palette' option; an input that
+      // cannot be read is left out, as its own fit says why.
+      sharedPalette(inputs, options) {
+        const text = optionsText(options);
+        for (const input of inputs) {
+          const added = run(() => withString(input.name, (namePointer) =>
+            withString(text, (optionsPointer) => (input.rgba
+              ? withBytes(input.rgba, (data) => module._palvex_shared_add_rgba(data, input.width, input.height, namePointer, optionsPointer))
+              : withBytes(input.bytes, (data) => module._palvex_shared_add_png(data, input.bytes.length, namePointer, optionsPointer))))));
+          if (added.fatal) return added;
+        }
+        return run(() => withString(text, (optionsPointer) => module._palvex_shared_choose(optionsPointer)));
       },
       // IM0 text of any kind (the bytes of a file, or typed text as UTF-8), read as
       // `palvex view` reads it: `report` of the answer is its description, `png` the image.

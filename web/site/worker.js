@@ -1,5 +1,5 @@
 // Runs the engine away from the page, so that a large image never freezes it. One request
-// at a time: { id, kind: 'fit' | 'im0', ... }; the answer carries the same id. After a trap
+// at a time: { id, kind: 'fit' | 'shared' | 'im0', ... }; the answer carries the same id. After a trap
 // (out of memory) the module is made anew for the next request.
 //
 // A fit request carries the input as the page got it: a PNG, JPEG, GIF or WebP file (a Blob,
@@ -179,6 +179,25 @@ async function fit(request, current) {
   return answer;
 }
 
+// The shared palette of a set: every file read as its own fit reads it. A file this page
+// cannot read is left out; its own fit says why.
+async function sharedPalette(request, current) {
+  const inputs = [];
+  for (const item of request.files) {
+    let source;
+    try {
+      source = await prepare({ ...item, options: request.options });
+    } catch (error) {
+      if (error instanceof PageError) continue;
+      throw error;
+    }
+    inputs.push(source.kind === 'png'
+      ? { name: item.name, bytes: source.bytes }
+      : { name: item.name, rgba: source.rgba, width: source.width, height: source.height });
+  }
+  return current.sharedPalette(inputs, request.options);
+}
+
 self.onmessage = async (event) => {
   const request = event.data;
   let answer;
@@ -187,6 +206,8 @@ self.onmessage = async (event) => {
     const current = await getEngine();
     if (request.kind === 'fit') {
       answer = await fit(request, current);
+    } else if (request.kind === 'shared') {
+      answer = await sharedPalette(request, current);
     } else {
       answer = current.viewIm0Text(request.bytes, request.name, request.format);
     }

@@ -188,3 +188,43 @@ test('an image near the pixel bound is reduced as it is read, and the module kee
   assert.match(answer.report, /Input: huge, 16000x16000/);
   assert.ok(engine.fitPng(fs.readFileSync(path.join(examples, 'heart_rgb.png')), 'h', {}).ok);
 });
+
+test('a set with a shared palette gives the bytes of `palvex fit --shared-palette`', async () => {
+  const engine = await newEngine();
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'palvex-shared-'));
+  try {
+    // Icons of several kinds, one damaged: it is left out of the choice and fails alone.
+    const names = ['smiley_rgba.png', 'heart_rgb.png', 'tick_palette.png', 'basn6a08.png',
+      'basi3p04.png', 'basn0g04.png', 'bgai4a08.png'];
+    for (const name of names) {
+      const from = fs.existsSync(path.join(examples, name)) ? examples : pngsuite;
+      fs.copyFileSync(path.join(from, name), path.join(folder, name));
+    }
+    fs.writeFileSync(path.join(folder, 'cut.png'), fs.readFileSync(path.join(examples, 'heart_rgb.png')).subarray(0, 50));
+    const inputs = [...names, 'cut.png'];
+    const cases = [{ format: 'hex' }, { format: 'dec', colors: '3' }, { format: 'hex', budget: '40', dither: 'diffusion' }];
+    for (const options of cases) {
+      const label = JSON.stringify(options);
+      const out = path.join(folder, 'out');
+      fs.rmSync(out, { recursive: true, force: true });
+      const ran = runCli([...cliArguments(options), '-q', '--shared-palette', '-o', out, ...inputs], folder);
+      assert.equal(ran.status, 1, `${label}: the cut file fails: ${ran.stderr}`);
+      const chosen = engine.sharedPalette(inputs.map((name) => ({ name, bytes: fs.readFileSync(path.join(folder, name)) })), options);
+      assert.ok(chosen.ok, `${label}: ${chosen.error}`);
+      for (const name of inputs) {
+        const output = `${name.replace(/\.png$/, '')}.${options.format}`;
+        const answer = engine.fitPng(fs.readFileSync(path.join(folder, name)), name,
+          { ...options, output, 'shared-palette': chosen.text });
+        const written = path.join(out, output);
+        assert.equal(answer.ok, fs.existsSync(written), `${label} ${name}`);
+        if (answer.ok) assert.equal(answer.text, fs.readFileSync(written, 'latin1'), `${label} ${name}`);
+      }
+    }
+    // Nothing readable: the command line's line.
+    const none = engine.sharedPalette([{ name: 'cut.png', bytes: fs.readFileSync(path.join(folder, 'cut.png')) }], {});
+    assert.equal(none.ok, false);
+    assert.match(none.error, /No input could be read to choose the shared palette from/);
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});

@@ -8,6 +8,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const zlib = require('node:zlib');
 const {
   root, site, cli, pngsuite, examples, runCli, cliArguments, withoutDate, serve, launchChromium,
   encodePng, encodeGif, drawQuarters,
@@ -158,6 +159,32 @@ async function assertShownAsView(expected, label) {
   assert.equal(got.error, expected.error, label);
   assert.equal(got.description, expected.description, label);
   assert.ok(expected.ok ? got.png.equals(expected.png) : got.png === null, `${label}: picture`);
+}
+
+// The entries of a ZIP archive of stored files, by name, read from its central directory;
+// each entry's CRC-32 is checked with Node's own.
+function readStoredZip(bytes) {
+  const end = bytes.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
+  assert.ok(end >= 0, 'no end of central directory');
+  const count = bytes.readUInt16LE(end + 10);
+  let at = bytes.readUInt32LE(end + 16);
+  const entries = {};
+  for (let i = 0; i < count; ++i) {
+    assert.equal(bytes.readUInt32LE(at), 0x02014b50);
+    assert.equal(bytes.readUInt16LE(at + 10), 0, 'stored, not compressed');
+    const crc = bytes.readUInt32LE(at + 16);
+    const size = bytes.readUInt32LE(at + 20);
+    const nameLength = bytes.readUInt16LE(at + 28);
+    const local = bytes.readUInt32LE(at + 42);
+    const name = bytes.subarray(at + 46, at + 46 + nameLength).toString();
+    assert.equal(bytes.readUInt32LE(local), 0x04034b50);
+    const start = local + 30 + bytes.readUInt16LE(local + 26) + bytes.readUInt16LE(local + 28);
+    const content = bytes.subarray(start, start + size);
+    assert.equal(zlib.crc32(content), crc, name);
+    entries[name] = content;
+    at += 46 + nameLength + bytes.readUInt16LE(at + 30) + bytes.readUInt16LE(at + 32);
+  }
+  return entries;
 }
 
 // Sets every control at once, so that no fit runs on half of the new options.
@@ -729,6 +756,87 @@ describe('the page', () => {
     }
   });
 
+  it('fits a set as `palvex fit -o DIR --json` does, and hands it over as one ZIP', async () => {
+    // Twelve icons of every kind: RGBA, RGB, palette, grey, with and without transparency,
+    // interlaced; a damaged one fails on its own, as on the command line.
+    const icons = [[examples, 'smiley_rgba.png'], [examples, 'heart_rgb.png'], [examples, 'tick_palette.png'],
+      ...['basn6a08', 'basi3p04', 'basn0g04', 'basn2c16', 'bgai4a08', 'basi0g08', 'basn3p02', 'f02n2c08', 'ccwn2c08']
+        .map((name) => [pngsuite, `${name}.png`])];
+    const folder = fs.mkdtempSync(path.join(scratch, 'set-'));
+    for (const [from, name] of icons) fs.copyFileSync(path.join(from, name), path.join(folder, name));
+    const names = icons.map(([, name]) => name);
+    const cases = [
+      { label: 'each its own palette', shared: false, options: { format: 'hex' } },
+      { label: 'one shared palette', shared: true, options: { format: 'hex' } },
+      { label: 'C source, shared, 40 bytes', shared: true, options: { format: 'c', budget: '40' } },
+    ];
+    for (const { label, shared, options } of cases) {
+      const out = path.join(folder, `out-${cases.findIndex((c) => c.label === label)}`);
+      const args = [...cliArguments(options), '-q', '-o', out, '--json', path.join(out, 'r.json'),
+        ...(shared ? ['--shared-palette'] : []), ...names];
+      fs.mkdirSync(out);
+      const ran = runCli(args, folder);
+      assert.equal(ran.status, 0, `${label}: ${ran.stderr}`);
+
+      await setOptions(options);
+      await page.setChecked('#shared-palette', shared);
+      assert.equal(await settle(() => page.setInputFiles('#file', names.map((name) => path.join(folder, name)))), 'done', label);
+      const items = await page.locator('#set > *').evaluateAll((elements) =>
+        elements.map((element) => [element.dataset.name, element.dataset.state]));
+      assert.deepEqual(items, names.map((name) => [name, 'done']), label);
+
+      const zip = readStoredZip(await fetchBytes('#download-zip', 'href'));
+      assert.equal(await page.getAttribute('#download-zip', 'download'), 'palvex-set.zip');
+      const outputs = fs.readdirSync(out).filter((name) => name !== 'r.json').sort();
+      assert.deepEqual(Object.keys(zip).filter((name) => !['report.json', 'made-by.txt'].includes(name)).sort(), outputs, label);
+      for (const name of outputs) {
+        const expected = fs.readFileSync(path.join(out, name));
+        assert.ok(zip[name].equals(expected), `${label}: ${name}`);
+      }
+      // The report names the outputs where the ZIP holds them, beside the inputs.
+      const report = fs.readFileSync(path.join(out, 'r.json'), 'utf8').split(`"${out}/`).join('"');
+      assert.equal(zip['report.json'].toString(), report, label);
+      assert.match(zip['made-by.txt'].toString(), /^palvex \d+\.\d+\.\d+, with Debian's libpng1\.6 .* and zlib .*\.\n$/);
+    }
+
+    // A file that fails takes its place in the set and in the report; the others are written.
+    const damaged = path.join(folder, 'damaged.png');
+    fs.writeFileSync(damaged, fs.readFileSync(path.join(examples, 'heart_rgb.png')).subarray(0, 60));
+    await setOptions({ format: 'hex' });
+    await page.setChecked('#shared-palette', false);
+    assert.equal(await settle(() => page.setInputFiles('#file', [path.join(folder, names[0]), damaged])), 'done');
+    const states = await page.locator('#set > *').evaluateAll((elements) =>
+      elements.map((element) => [element.dataset.name, element.dataset.state]));
+    assert.deepEqual(states, [[names[0], 'done'], ['damaged.png', 'error']]);
+    const zip = readStoredZip(await fetchBytes('#download-zip', 'href'));
+    const out = path.join(folder, 'out-damaged');
+    fs.mkdirSync(out);
+    const ran = runCli(['fit', '--format', 'hex', '-q', '-o', out, '--json', path.join(out, 'r.json'), names[0], 'damaged.png'], folder);
+    assert.equal(ran.status, 1);
+    assert.equal(zip['report.json'].toString(), fs.readFileSync(path.join(out, 'r.json'), 'utf8').split(`"${out}/`).join('"'));
+    assert.deepEqual(JSON.parse(zip['report.json'].toString()).summary, { files: 2, written: 1, failed: 1 });
+    assert.ok(!('damaged.hex' in zip));
+    await page.setInputFiles('#file', path.join(examples, 'heart_rgb.png'));
+    await page.waitForFunction(() => document.body.dataset.state === 'done' && document.getElementById('set-view').hidden);
+  });
+
+  it('writes a ZIP that stores each file whole, with its CRC-32', () => {
+    const { storedZip } = require(path.join(site, 'stored-zip.js'));
+    const files = [{ name: 'a.hex', bytes: '494D30\n' }, { name: 'é.txt', bytes: new Uint8Array([0, 255, 10]) },
+      { name: 'empty', bytes: '' }];
+    const zip = Buffer.from(storedZip(files));
+    const read = readStoredZip(zip);
+    assert.deepEqual(Object.keys(read), ['a.hex', 'é.txt', 'empty']);
+    assert.equal(read['a.hex'].toString(), '494D30\n');
+    assert.deepEqual([...read['é.txt']], [0, 255, 10]);
+    assert.equal(read.empty.length, 0);
+    // Another reader agrees, CRCs included.
+    const listed = path.join(scratch, 'listed.zip');
+    fs.writeFileSync(listed, zip);
+    const tested = spawnSync('unzip', ['-t', listed]);
+    if (!tested.error) assert.equal(tested.status, 0, tested.stdout.toString());
+  });
+
   it('shows the pictures in a phone\'s first screen after a choice, the options below', async () => {
     const phone = await context.newPage();
     await phone.setViewportSize({ width: 390, height: 844 });
@@ -739,7 +847,7 @@ describe('the page', () => {
       const rect = element.getBoundingClientRect();
       return { top: rect.top + scrollY, bottom: rect.bottom + scrollY, width: rect.width };
     });
-    for (const selector of ['#input-view', '#preview', '#status']) {
+    for (const selector of ['#input-view', '#preview', '#status', '#summary-bytes']) {
       assert.ok((await box(selector)).bottom <= 844, `${selector}: ${JSON.stringify(await box(selector))}`);
     }
     assert.ok((await box('#input-view')).width >= 100);
@@ -766,6 +874,13 @@ describe('the page', () => {
     assert.deepEqual(await violations(), []);
     await checked.click('#show-im0');
     await checked.fill('#im0-text', fs.readFileSync(path.join(examples, 'heart_rgb.hex'), 'latin1'));
+    await checked.waitForFunction(() => document.body.dataset.state === 'done');
+    assert.deepEqual(await violations(), []);
+    // A set's grid, one of its files failed.
+    await checked.click('#show-fit');
+    await checked.fill('#size', '');
+    await checked.setInputFiles('#file', [{ name: 'smiley_rgba.png', mimeType: 'image/png', buffer: fs.readFileSync(path.join(examples, 'smiley_rgba.png')) },
+      { name: 'cut.png', mimeType: 'image/png', buffer: fs.readFileSync(path.join(examples, 'heart_rgb.png')).subarray(0, 50) }]);
     await checked.waitForFunction(() => document.body.dataset.state === 'done');
     assert.deepEqual(await violations(), []);
     await checked.close();
