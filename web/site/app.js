@@ -134,6 +134,7 @@ function currentOptions() {
     budget: $('budget').value.trim(),
     size: $('size').value.trim(),
     colors: $('colors').value.trim(),
+    palette: $('palette').value.trim(),
     background: $('background').value.trim(),
     dither: $('dither').value,
     invert: $('invert').checked ? '1' : '',
@@ -145,7 +146,7 @@ function currentOptions() {
 
 // --- the options' messages, in the page's words, beside their fields ----------------------
 
-const FIELDS = ['budget', 'size', 'colors', 'background'];
+const FIELDS = ['budget', 'size', 'colors', 'palette', 'background'];
 
 // What is wrong with one field's value as the command line would take it, or ''.
 function fieldProblem(name, value) {
@@ -166,8 +167,44 @@ function fieldProblem(name, value) {
     if (Number(match[1]) > 255 || Number(match[2]) > 255) return 'IM0 images are at most 255 x 255 pixels.';
   } else if (name === 'colors') {
     if (whole === null || whole < 1 || whole > 256) return 'Write the number of colors as a whole number from 1 to 256, or leave it empty.';
+  } else if (name === 'palette') {
+    return paletteProblem(value);
   }
   return '';
+}
+
+// The command line's checks of a list of colors (fit_request/palette_option.cpp), in the same
+// order. A value that is no list names a PNG file there; here a PNG's colors come through
+// "Colors from an image…" instead.
+function paletteProblem(value) {
+  if (!value.startsWith('#')) {
+    return 'Write the colors as #rrggbb joined by commas, such as #000000,#ffffff,#ff0000, or take them from an image.';
+  }
+  const compact = value.replace(/\s+/g, '');
+  if (compact !== value && !paletteProblem(compact)) return `Write the colors without spaces: ${compact}.`;
+  const seen = new Set();
+  for (const entry of value.split(',')) {
+    if (entry === '') return 'One entry is empty: join the colors with single commas, with none at either end.';
+    if (!/^#[0-9a-f]{6}$/i.test(entry)) return `"${entry}" is not a color: write each as # and six hex digits, such as #ff0000.`;
+    const color = entry.toLowerCase();
+    // Each index means one color to the device: a repeat is a mistake, not merged.
+    if (seen.has(color)) return `${color} is given twice: give each color once.`;
+    seen.add(color);
+    if (seen.size > 256) return 'More than 256 colors: IM0 indexes at most 256.';
+  }
+  return '';
+}
+
+// Every field's problem, the one that concerns two options included: given colors are
+// already one palette for every image, so the command line refuses them with
+// --shared-palette, whatever the number of images.
+function optionProblems(options) {
+  const problems = {};
+  for (const name of FIELDS) problems[name] = fieldProblem(name, options[name]);
+  if (!problems.palette && options.palette && $('shared-palette').checked) {
+    problems.palette = 'Given colors and "One palette for the whole set" do not go together: the colors given are already one palette for every image. Clear the colors or the box.';
+  }
+  return problems;
 }
 
 // The engine's refusal of an option (the command line's line) in the page's words, with the
@@ -181,6 +218,8 @@ function engineFieldProblem(error) {
   if (/^--background /.test(line)) {
     return ['background', 'Write the background as #rrggbb (such as #ffffff), a color name (black, grey, white...) or auto.'];
   }
+  const palette = /^--palette \S+?:? (.*)$/.exec(line);
+  if (palette) return ['palette', `Not taken: ${palette[1]}.`];
   const named = /^--(budget|size|colors) \S* ?(.*)$/.exec(line);
   if (named) return [named[1], `Not taken: ${named[2].replace(/\s*\(see --help\)/, '')}.`.replace(/\.\.$/, '.')];
   return null;
@@ -258,8 +297,7 @@ async function fit() {
   const current = input;
   const ticket = ++fitTicket;
   const options = currentOptions();
-  const problems = {};
-  for (const name of FIELDS) problems[name] = fieldProblem(name, options[name]);
+  const problems = optionProblems(options);
   markFields(problems);
   const wrong = FIELDS.find((name) => problems[name]);
   if (wrong) {
@@ -453,6 +491,80 @@ async function takeFile(file) {
   await fit();
 }
 
+// --- given colors from an image ------------------------------------------------------------
+
+// Larger images are no swatches; the page decodes this one itself, whole.
+const PALETTE_IMAGE_PIXELS = 65536;
+
+// The distinct colors of a small PNG in the order its rows first show them (top to bottom,
+// left to right), as the command line takes a PNG file for --palette: fully transparent
+// pixels left out, partly transparent ones refused, as is a 257th color, whichever shows
+// first.
+async function paletteFromImage(file, name) {
+  const start = new Uint8Array(await file.slice(0, 24).arrayBuffer());
+  if (start.length < 24 || !isPng(start) || String.fromCharCode(...start.subarray(12, 16)) !== 'IHDR') {
+    throw new PageError(`${name} is not a PNG image: colors are taken from PNG images only.`);
+  }
+  const header = new DataView(start.buffer);
+  const [width, height] = [header.getUint32(16), header.getUint32(20)];
+  if (width * height > PALETTE_IMAGE_PIXELS) {
+    throw new PageError(`${name} is ${width} x ${height} pixels: colors are taken from images of at most ${PALETTE_IMAGE_PIXELS.toLocaleString('en')} pixels, such as a strip of swatches.`);
+  }
+  let bitmap;
+  try {
+    // The file's own values: no color management, no premultiplied alpha.
+    bitmap = await createImageBitmap(file, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+  } catch {
+    throw new PageError(`${name} cannot be decoded: it may be damaged.`);
+  }
+  const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  context.drawImage(bitmap, 0, 0);
+  bitmap.close();
+  const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
+  const colors = [];
+  const seen = new Set();
+  for (let at = 0; at < pixels.length; at += 4) {
+    if (pixels[at + 3] === 0) continue;
+    if (pixels[at + 3] !== 255) {
+      throw new PageError(`${name} has partly transparent pixels: the colors of a palette are opaque.`);
+    }
+    const color = `#${Array.from(pixels.subarray(at, at + 3), (v) => v.toString(16).padStart(2, '0')).join('')}`;
+    if (seen.has(color)) continue;
+    seen.add(color);
+    colors.push(color);
+    if (colors.length > 256) throw new PageError(`${name} has more than 256 colors: IM0 indexes at most 256.`);
+  }
+  if (!colors.length) throw new PageError(`${name} has no opaque pixel, so no colors.`);
+  return colors;
+}
+
+// What the button last did: the image the colors came from, or why it gave none.
+function showPaletteNote(message, problem = false) {
+  const note = $('palette-file-note');
+  note.textContent = message;
+  note.className = problem ? 'problem' : 'hint';
+}
+
+let paletteTicket = 0;
+async function takePaletteImage(file) {
+  const ticket = ++paletteTicket;
+  const name = file.name || 'The image';
+  let colors;
+  try {
+    colors = await paletteFromImage(file, name);
+  } catch (error) {
+    if (ticket !== paletteTicket) return;
+    showPaletteNote(error instanceof PageError ? error.message : `${name} cannot be read: ${error}`, true);
+    return;
+  }
+  if (ticket !== paletteTicket) return;
+  $('palette').value = colors.join(',');
+  showPaletteNote(`${colors.length} ${colors.length === 1 ? 'color' : 'colors'} from ${name}.`);
+  if (!optionProblems(currentOptions()).palette) markField('palette', '');
+  optionsChanged();
+}
+
 // Options change the result as they are typed; a burst of keystrokes makes one fit.
 let optionTimer = 0;
 function optionsChanged() {
@@ -554,8 +666,7 @@ async function fitSet() {
   setLink($('download-zip'), null);
   const options = currentOptions();
   options.output = '';
-  const problems = {};
-  for (const name of FIELDS) problems[name] = fieldProblem(name, options[name]);
+  const problems = optionProblems(options);
   markFields(problems);
   const wrong = FIELDS.find((name) => problems[name]);
   if (wrong) {
@@ -860,7 +971,7 @@ document.addEventListener('DOMContentLoaded', () => {
     if (files.length > 1) takeSet(files);
     else takeFile(files[0]);
   });
-  for (const id of ['budget', 'size', 'colors', 'background']) {
+  for (const id of FIELDS) {
     $(id).addEventListener('input', optionsChanged);
   }
   for (const id of ['dither', 'format', 'invert', 'rotate', 'flip', 'shared-palette']) {
@@ -872,9 +983,16 @@ document.addEventListener('DOMContentLoaded', () => {
   // A field being corrected is told at once when it is right again.
   for (const name of FIELDS) {
     $(name).addEventListener('input', () => {
-      if (!fieldProblem(name, $(name).value.trim())) markField(name, '');
+      if (!optionProblems(currentOptions())[name]) markField(name, '');
     });
   }
+  // The note of the image the colors came from no longer holds once they are edited.
+  $('palette').addEventListener('input', () => showPaletteNote(''));
+  $('palette-file').addEventListener('change', () => {
+    const file = $('palette-file').files[0];
+    $('palette-file').value = '';  // so that choosing the same file again reads it again
+    if (file) takePaletteImage(file);
+  });
   $('background').addEventListener('input', syncPicker);
   $('background-picker').addEventListener('input', () => {
     $('background').value = $('background-picker').value;

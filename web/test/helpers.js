@@ -23,7 +23,7 @@ function runCli(args, folder) {
 // The arguments of the command line for the page's options.
 function cliArguments(options) {
   const args = ['fit'];
-  for (const name of ['format', 'budget', 'size', 'colors', 'background', 'dither', 'rotate', 'flip']) {
+  for (const name of ['format', 'budget', 'size', 'colors', 'background', 'dither', 'palette', 'rotate', 'flip']) {
     if (options[name] !== undefined && options[name] !== '') args.push(`--${name}`, String(options[name]));
   }
   if (options.invert === '1') args.push('--invert');
