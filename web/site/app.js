@@ -671,6 +671,9 @@ async function fitSet() {
   const wrong = FIELDS.find((name) => problems[name]);
   if (wrong) {
     fitWorker.cancel();
+    // No file is fitted with options the command line refuses: none stays "fitting".
+    current.results = current.files.map((file) => ({ name: file.name, state: 'error', error: 'not fitted, see the options' }));
+    current.results.forEach((result) => showSetItem(setItem(result.name), result));
     $('status').textContent = optionStatus('the set', wrong, problems[wrong]);
     setState('error');
     return;

@@ -189,7 +189,7 @@ function readStoredZip(bytes) {
 
 // Sets every control at once, so that no fit runs on half of the new options.
 async function setOptions(options) {
-  const values = { budget: '85', size: '', colors: '', background: '#ffffff', dither: 'none', format: 'hex', ...options };
+  const values = { budget: '85', size: '', colors: '', palette: '', background: '#ffffff', dither: 'none', format: 'hex', ...options };
   await page.evaluate((entries) => {
     for (const [name, value] of entries) document.getElementById(name).value = String(value);
     document.getElementById('format').dispatchEvent(new Event('change'));
@@ -300,6 +300,117 @@ describe('the page', () => {
     assert.equal(await settle(() => setOptions({ size: '10X10' })), 'done');
     assert.equal(await text('#output'), runCli(['fit', '--format', 'hex', '--size', '10X10', '-q', '-o', '-', 'smiley_rgba.png'], examples).stdout.toString());
     assert.equal(await page.locator('[aria-invalid="true"]').count(), 0);
+    assert.equal(await settle(() => setOptions({})), 'done');
+  });
+
+  it('fits to given colors as the command line does, and refuses a bad list beside the field', async () => {
+    assert.equal(await settle(() => page.setInputFiles('#file', path.join(examples, 'smiley_rgba.png'))), 'done');
+    const given = [{ palette: '#000000,#ffffff,#ff0000' }, { palette: '#FF0000,#00ff00,#0000ff,#202020', dither: 'diffusion' },
+      { palette: '#ffffff,#000000', size: '23x23', format: 'dec' }];
+    for (const options of given) {
+      const label = JSON.stringify(options);
+      assert.equal(await settle(() => setOptions(options)), 'done', label);
+      const format = options.format || 'hex';
+      const expected = runCli([...cliArguments({ format: 'hex', ...options }), '-o', '-', 'smiley_rgba.png'], examples);
+      assert.equal(expected.status, 0, expected.stderr);
+      assert.equal(await text('#output'), expected.stdout.toString(), label);
+      assert.equal(await text('#report'), expected.stderr.replace('Output: standard output', `Output: smiley_rgba.${EXTENSIONS[format]}`), label);
+      // The summary's swatches are some of the given colors, in the order given.
+      const swatches = await page.locator('#summary-palette li').allTextContents();
+      const offered = options.palette.toLowerCase().split(',');
+      assert.deepEqual(swatches, offered.filter((color) => swatches.includes(color)), label);
+    }
+    // [value, the field's message]; the command line refuses each too.
+    const colors257 = Array.from({ length: 257 }, (_, i) => `#${i.toString(16).padStart(6, '0')}`);
+    const cases = [
+      ['#12345', '"#12345" is not a color: write each as # and six hex digits, such as #ff0000.'],
+      ['#000000,#ffffff,#000000', '#000000 is given twice: give each color once.'],
+      ['#ff0000,#FF0000', '#ff0000 is given twice: give each color once.'],
+      ['#000000, #ffffff', 'Write the colors without spaces: #000000,#ffffff.'],
+      ['#000000,,#ffffff', 'One entry is empty: join the colors with single commas, with none at either end.'],
+      ['#000000,', 'One entry is empty: join the colors with single commas, with none at either end.'],
+      ['black,white', 'Write the colors as #rrggbb joined by commas, such as #000000,#ffffff,#ff0000, or take them from an image.'],
+      [colors257.join(','), 'More than 256 colors: IM0 indexes at most 256.'],
+    ];
+    for (const [value, message] of cases) {
+      const label = value.slice(0, 40);
+      assert.notEqual(runCli(['fit', `--palette=${value}`, '-o', '-', 'smiley_rgba.png'], examples).status, 0, label);
+      assert.equal(await settle(() => setOptions({ palette: value })), 'error', label);
+      assert.equal(await text('#palette-problem'), message, label);
+      assert.equal(await page.isVisible('#palette-problem'), true, label);
+      assert.equal(await page.getAttribute('#palette', 'aria-invalid'), 'true', label);
+      assert.equal(await page.getAttribute('#palette', 'aria-describedby'), 'palette-problem');
+      assert.equal(await page.isHidden('#error'), true, label);
+      assert.equal(await text('#output'), '', label);
+      assert.equal(await text('#status'), `No result for smiley_rgba.png: Given colors: ${message}`, label);
+    }
+    // Given colors are one palette already: with "One palette for the whole set" the command
+    // line refuses both, for one image as for many.
+    const both = '#000000,#ffffff,#ff0000';
+    assert.match(runCli(['fit', '--palette', both, '--shared-palette', '-o', '-', 'smiley_rgba.png'], examples).stderr,
+      /--palette and --shared-palette cannot be used together/);
+    await page.setChecked('#shared-palette', true);
+    assert.equal(await settle(() => setOptions({ palette: both })), 'error');
+    const refusal = 'Given colors and "One palette for the whole set" do not go together: the colors given are already one palette for every image. Clear the colors or the box.';
+    assert.equal(await text('#palette-problem'), refusal);
+    assert.equal(await page.getAttribute('#palette', 'aria-invalid'), 'true');
+    assert.equal(await settle(() => page.setInputFiles('#file', [path.join(examples, 'smiley_rgba.png'), path.join(examples, 'heart_rgb.png')])), 'error');
+    assert.equal(await text('#palette-problem'), refusal);
+    assert.equal(await text('#status'), `No result for the set: Given colors: ${refusal}`);
+    assert.equal(await page.getAttribute('#download-zip', 'aria-disabled'), 'true');
+    assert.deepEqual(await page.locator('#set > *').evaluateAll((elements) => elements.map((element) => element.dataset.state)),
+      ['error', 'error']);
+    // Either one cleared, the set is fitted and the field is no longer marked.
+    assert.equal(await settle(() => page.setChecked('#shared-palette', false)), 'done');
+    assert.equal(await page.locator('[aria-invalid="true"]').count(), 0);
+    assert.equal(await page.isHidden('#palette-problem'), true);
+    assert.equal(await settle(() => page.setInputFiles('#file', path.join(examples, 'smiley_rgba.png'))), 'done');
+    assert.equal(await text('#output'), runCli(['fit', '--format', 'hex', '--palette', both, '-q', '-o', '-', 'smiley_rgba.png'], examples).stdout.toString());
+    assert.equal(await settle(() => setOptions({})), 'done');
+  });
+
+  it('takes the given colors from a small PNG, in the order its rows show them', async () => {
+    const folder = fs.mkdtempSync(path.join(scratch, 'swatches-'));
+    const draw = (name, width, height, colorAt) => {
+      const rgba = new Uint8Array(width * height * 4);
+      for (let i = 0; i < width * height; ++i) rgba.set(colorAt(i % width, Math.floor(i / width)), i * 4);
+      fs.writeFileSync(path.join(folder, name), encodePng(width, height, rgba));
+      return path.join(folder, name);
+    };
+    // Row by row: a transparent pixel left out, repeats once, the later rows' new colors after.
+    const strip = [[[0, 0, 0, 0], [200, 30, 30, 255], [20, 150, 40, 255], [200, 30, 30, 255]],
+      [[30, 60, 210, 255], [20, 150, 40, 255], [16, 16, 16, 255], [0, 0, 0, 0]]];
+    const swatches = draw('swatches.png', 4, 2, (x, y) => strip[y][x]);
+    assert.equal(await settle(() => page.setInputFiles('#file', path.join(examples, 'smiley_rgba.png'))), 'done');
+    assert.equal(await settle(() => page.setInputFiles('#palette-file', swatches)), 'done');
+    assert.equal(await page.inputValue('#palette'), '#c81e1e,#149628,#1e3cd2,#101010');
+    assert.equal(await text('#palette-file-note'), '4 colors from swatches.png.');
+    // The same colors as the command line takes from the file itself, so the same bytes.
+    const expected = runCli(['fit', '--format', 'hex', '--palette', 'swatches.png', '-q', '-o', '-', path.join(examples, 'smiley_rgba.png')], folder);
+    assert.equal(expected.status, 0, expected.stderr);
+    assert.equal(await text('#output'), expected.stdout.toString());
+
+    // Refused, in the page's words beside the button, the colors given before kept.
+    const refusals = [
+      [draw('many.png', 257, 1, (x) => [x & 255, x >> 8, 7, 255]), 'many.png has more than 256 colors: IM0 indexes at most 256.', true],
+      [draw('faint.png', 2, 1, (x) => [9, 9, 9, x ? 128 : 255]), 'faint.png has partly transparent pixels: the colors of a palette are opaque.', true],
+      [draw('clear.png', 3, 3, () => [0, 0, 0, 0]), 'clear.png has no opaque pixel, so no colors.', true],
+      [draw('large.png', 300, 300, () => [1, 2, 3, 255]), 'large.png is 300 x 300 pixels: colors are taken from images of at most 65,536 pixels, such as a strip of swatches.', false],
+    ];
+    const notPng = path.join(folder, 'photo.gif');
+    fs.writeFileSync(notPng, encodeGif(2, 1, new Uint8Array([1, 2, 3, 255, 4, 5, 6, 255])));
+    refusals.push([notPng, 'photo.gif is not a PNG image: colors are taken from PNG images only.', true]);
+    for (const [file, message, cliRefuses] of refusals) {
+      const name = path.basename(file);
+      if (cliRefuses) assert.notEqual(runCli(['fit', '--palette', name, '-o', '-', path.join(examples, 'smiley_rgba.png')], folder).status, 0, name);
+      await page.setInputFiles('#palette-file', file);
+      await page.waitForFunction((wanted) => document.getElementById('palette-file-note').textContent === wanted, message);
+      assert.equal(await page.getAttribute('#palette-file-note', 'class'), 'problem', name);
+      assert.equal(await page.inputValue('#palette'), '#c81e1e,#149628,#1e3cd2,#101010', name);
+    }
+    // Editing the colors drops the note of where they came from.
+    assert.equal(await settle(() => page.fill('#palette', '#c81e1e,#149628')), 'done');
+    assert.equal(await text('#palette-file-note'), '');
     assert.equal(await settle(() => setOptions({})), 'done');
   });
 
@@ -769,6 +880,7 @@ describe('the page', () => {
       { label: 'each its own palette', shared: false, options: { format: 'hex' } },
       { label: 'one shared palette', shared: true, options: { format: 'hex' } },
       { label: 'C source, shared, 40 bytes', shared: true, options: { format: 'c', budget: '40' } },
+      { label: 'given colors', shared: false, options: { format: 'hex', palette: '#000000,#FFFFFF,#ff0000' } },
     ];
     for (const { label, shared, options } of cases) {
       const out = path.join(folder, `out-${cases.findIndex((c) => c.label === label)}`);
