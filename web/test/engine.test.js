@@ -63,6 +63,7 @@ test('options reach the engine as the command line reads them', async () => {
     { budget: 40 }, { budget: 255 }, { size: '10x12' }, { colors: 2 }, { size: '8x8', colors: 3 },
     { background: 'auto' }, { background: '#202020' }, { background: 'black' },
     { dither: 'diffusion', colors: 4 }, { budget: 30, dither: 'diffusion' },
+    { palette: '#000000,#ffffff,#ff0000' }, { palette: '#FF0000,#0000ff,#ffffff', dither: 'diffusion' },
   ];
   for (const name of ['smiley_rgba.png', 'heart_rgb.png']) {
     const bytes = fs.readFileSync(path.join(examples, name));
@@ -93,6 +94,8 @@ test('options the command line refuses are refused with its words', async () => 
     [{ colors: '0' }, 'is not between 1 and 256'], [{ background: 'purple' }, 'is not #rrggbb'],
     [{ dither: 'ordered' }, 'is not one of none, diffusion'],
     [{ size: '16x16', colors: 256 }, ''],
+    [{ palette: '#12345' }, '"#12345" is not a color #rrggbb'], [{ palette: '#000000,#000000' }, 'is given twice'],
+    [{ palette: '#000000,#ffffff,#ff0000', size: '23x23', colors: 3 }, 'more than the budget of 85'],
   ];
   for (const [options, words] of cases) {
     const answer = engine.fitPng(bytes, 'smiley_rgba.png', options);
