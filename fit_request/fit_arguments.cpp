@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -99,23 +100,30 @@ Expected<void> SettlePalette(const ScannedOptions& given, FitRequest& request) {
   return {};
 }
 
+// The value of an option that takes one of a few words, or "NAME VALUE is not one of ..." with
+// the words in the order given.
+template <typename Choice>
+Expected<Choice> OneOf(std::string_view name, const std::string& value,
+                       std::initializer_list<std::pair<std::string_view, Choice>> words) {
+  std::string listed;
+  for (const auto& [word, choice] : words) {
+    if (word == value) return choice;
+    listed += (listed.empty() ? "" : ", ") + std::string(word);
+  }
+  return Problem(std::string(name) + " " + value + " is not one of " + listed);
+}
+
 // --format.
 Expected<void> SettleFormat(const ScannedOptions& given, FitRequest& request) {
-  FitSettings& settings = request.settings;
-  const std::string format = given.values[kFormat].value_or("cmd");
-  if (format == "cmd") {
-    settings.format = FitFormat::kCommandFile;
-  } else if (format == "hex") {
-    settings.format = FitFormat::kHexadecimal;
-  } else if (format == "dec") {
-    settings.format = FitFormat::kDecimal;
-  } else if (format == "png") {
-    settings.format = FitFormat::kPng;
-  } else if (format == "c") {
-    settings.format = FitFormat::kCSource;
-  } else {
-    return Problem("--format " + format + " is not one of cmd, hex, dec, png, c");
-  }
+  const Expected<FitFormat> format =
+      OneOf<FitFormat>("--format", given.values[kFormat].value_or("cmd"),
+                       {{"cmd", FitFormat::kCommandFile},
+                        {"hex", FitFormat::kHexadecimal},
+                        {"dec", FitFormat::kDecimal},
+                        {"png", FitFormat::kPng},
+                        {"c", FitFormat::kCSource}});
+  if (!format) return format.problem();
+  request.settings.format = *format;
   return {};
 }
 
@@ -183,22 +191,16 @@ Expected<void> SettleColors(const ScannedOptions& given, FitRequest& request) {
     }
     settings.background = *value;
   }
-  const std::string dither = options[kDither].value_or("none");
-  if (dither == "none") {
-    settings.options.dither = fit::Dither::kNone;
-  } else if (dither == "diffusion") {
-    settings.options.dither = fit::Dither::kDiffusion;
-  } else {
-    return Problem("--dither " + dither + " is not one of none, diffusion");
-  }
-  const std::string downscale = options[kDownscale].value_or("area");
-  if (downscale == "detail") {
-    settings.options.downscale = fit::Downscale::kDetail;
-  } else if (downscale == "area") {
-    settings.options.downscale = fit::Downscale::kArea;
-  } else {
-    return Problem("--downscale " + downscale + " is not one of detail, area");
-  }
+  const Expected<fit::Dither> dither =
+      OneOf<fit::Dither>("--dither", options[kDither].value_or("none"),
+                         {{"none", fit::Dither::kNone}, {"diffusion", fit::Dither::kDiffusion}});
+  if (!dither) return dither.problem();
+  settings.options.dither = *dither;
+  const Expected<fit::Downscale> downscale = OneOf<fit::Downscale>(
+      "--downscale", options[kDownscale].value_or("area"),
+      {{"detail", fit::Downscale::kDetail}, {"area", fit::Downscale::kArea}});
+  if (!downscale) return downscale.problem();
+  settings.options.downscale = *downscale;
   return {};
 }
 
@@ -207,28 +209,21 @@ Expected<void> SettleTransform(const ScannedOptions& given, FitRequest& request)
   fit::Transform& transform = request.settings.transform;
   const auto& options = given.values;
   transform.invert = options[kInvert].has_value();
-  const std::string rotate = options[kRotate].value_or("0");
-  if (rotate == "0") {
-    transform.rotation = fit::Rotation::k0;
-  } else if (rotate == "90") {
-    transform.rotation = fit::Rotation::k90;
-  } else if (rotate == "180") {
-    transform.rotation = fit::Rotation::k180;
-  } else if (rotate == "270") {
-    transform.rotation = fit::Rotation::k270;
-  } else {
-    return Problem("--rotate " + rotate + " is not one of 0, 90, 180, 270");
-  }
-  const std::string flip = options[kFlip].value_or("none");
-  if (flip == "none") {
-    transform.flip = fit::Flip::kNone;
-  } else if (flip == "horizontal") {
-    transform.flip = fit::Flip::kHorizontal;
-  } else if (flip == "vertical") {
-    transform.flip = fit::Flip::kVertical;
-  } else {
-    return Problem("--flip " + flip + " is not one of none, horizontal, vertical");
-  }
+  const Expected<fit::Rotation> rotation =
+      OneOf<fit::Rotation>("--rotate", options[kRotate].value_or("0"),
+                           {{"0", fit::Rotation::k0},
+                            {"90", fit::Rotation::k90},
+                            {"180", fit::Rotation::k180},
+                            {"270", fit::Rotation::k270}});
+  if (!rotation) return rotation.problem();
+  transform.rotation = *rotation;
+  const Expected<fit::Flip> flip = OneOf<fit::Flip>(
+      "--flip", options[kFlip].value_or("none"),
+      {{"none", fit::Flip::kNone},
+       {"horizontal", fit::Flip::kHorizontal},
+       {"vertical", fit::Flip::kVertical}});
+  if (!flip) return flip.problem();
+  transform.flip = *flip;
   return {};
 }
 
