@@ -37,6 +37,24 @@ struct FitOptions {
   bool keep_whole_palette = false;
 };
 
+// One size and colour count the automatic choice tried, as the search made it.
+struct FitCandidate {
+  Extent size;
+  // The colours it was allowed: fitting with this size and this colour count gives exactly
+  // `image`. image.color_num, the colours it uses, may be fewer.
+  int colors = 0;
+  // Palette compacted, bit_num set: ready for EncodeIm0 and WritePng, within the budget.
+  IndexedImage image;
+  // Its lines were cut or dropped rather than the picture scaled (see Shrink).
+  bool lines_cut = false;
+  // How the search judged it: the mean over the two frames it compares in (see
+  // SearchCandidates), not the outcome's own figures against its reference.
+  double mean_oklab_error = 0;
+  double luma_ssim = 1;
+  double loss = 0;  // lower is better
+  bool chosen = false;  // the outcome's image
+};
+
 struct FitOutcome {
   // Palette compacted, bit_num set, every index in the palette: ready for EncodeIm0 and
   // WritePng, and its IM0 data is at most the budget.
@@ -49,6 +67,11 @@ struct FitOutcome {
   // One line, without a line break, saying why this size and colour count were chosen
   // (or that they were given).
   std::string choice;
+  // What the automatic choice considered, in the order it made them (largest first), the
+  // chosen one among them: the runner-up and the other sizes, for a front end to offer.
+  // Empty when the size and colours were not chosen by the search (given, or the image as
+  // it is).
+  std::vector<FitCandidate> candidates;
 };
 
 // Flattens straight alpha onto an opaque background, in sRGB as icons are drawn.

@@ -159,7 +159,17 @@ FitOutcome SearchCandidates(const RgbImage& image, const FitOptions& options) {
   const std::vector<Score> scores = ScoreCandidates(image, candidates, frames);
   const std::size_t best = Best(scores);
   std::string choice = ExplainChoice(candidates, scores, best, frames);
-  return ToOutcome(std::move(candidates[best]), std::move(choice));
+  // Kept as made: a front end offers them without quantizing again.
+  std::vector<FitCandidate> considered;
+  considered.reserve(candidates.size());
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const Candidate& c = candidates[i];
+    considered.push_back({c.size, c.colors, c.image, !c.placement.resampled, scores[i].error,
+                          scores[i].ssim, scores[i].loss, i == best});
+  }
+  FitOutcome outcome = ToOutcome(std::move(candidates[best]), std::move(choice));
+  outcome.candidates = std::move(considered);
+  return outcome;
 }
 
 }  // namespace palvex::fit

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -543,6 +544,126 @@ TEST(FitImage, OneColourImageUsesOneBitAtTheLargestSize) {
   EXPECT_EQ(outcome->image.color_num, 1);
   EXPECT_EQ(outcome->image.width, 24);  // 9 + 3 + 576 / 8 = 84 bytes
   EXPECT_LE(DataSize(outcome->image), 85);
+}
+
+// A small drawing on a wide plain margin: the search's sizes cut the margin away, unscaled.
+RgbImage OnMargin(int side, int drawing) {
+  RgbImage image = Solid(side, side, {255, 255, 255});
+  const RgbImage inner = Drawing(drawing, drawing);
+  const int at = (side - drawing) / 2;
+  for (int y = 0; y < drawing; ++y) {
+    std::copy_n(inner.rgb.begin() + std::size_t(y) * drawing * 3, std::size_t(drawing) * 3,
+                image.rgb.begin() + (std::size_t(y + at) * side + at) * 3);
+  }
+  return image;
+}
+
+// The search's candidates are the images it made, in its order, the chosen one the outcome;
+// fitting any of them again at its size and colour count gives exactly its bytes, also where
+// its lines were cut or dropped rather than scaled.
+TEST(SearchCandidates, EachIsTheFitOfItsSizeAndColorsAndTheChosenOneIsTheOutcome) {
+  struct Case {
+    const char* name;
+    RgbImage input;
+    std::int64_t budget;
+    Dither dither;
+    std::optional<std::vector<Rgb8>> palette;
+  };
+  const std::vector<Rgb8> four = {{0, 0, 0}, {255, 255, 255}, {220, 30, 40}, {30, 80, 200}};
+  const Case cases[] = {
+      {"drawing 64x64", Drawing(64, 64), 85, Dither::kNone, {}},
+      {"drawing 64x64 dithered", Drawing(64, 64), 85, Dither::kDiffusion, {}},
+      {"drawing 24x24, lines dropped", Drawing(24, 24), 85, Dither::kNone, {}},
+      {"drawing on a margin, cut", OnMargin(40, 12), 85, Dither::kNone, {}},
+      {"mascot", Mascot(), 85, Dither::kNone, {}},
+      {"wide drawing", Drawing(100, 7), 85, Dither::kNone, {}},
+      {"drawing at 255 bytes", Drawing(64, 64), 255, Dither::kNone, {}},
+      {"drawing in given colours", Drawing(64, 64), 85, Dither::kNone, four},
+  };
+  int lines_cut = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FitOptions options;
+    options.budget = c.budget;
+    options.dither = c.dither;
+    options.palette = c.palette;
+    std::string error;
+    auto outcome = FitImage(c.input, options, error);
+    ASSERT_TRUE(outcome.has_value()) << error;
+    const std::vector<FitCandidate>& candidates = outcome->candidates;
+    ASSERT_GE(candidates.size(), 2u);
+
+    std::size_t chosen = candidates.size();
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      if (candidates[i].chosen) {
+        EXPECT_EQ(chosen, candidates.size()) << "a second chosen one at " << i;
+        chosen = i;
+      }
+      // Largest first, each fewer pixels and more colours than the one before.
+      if (i > 0) {
+        EXPECT_LT(candidates[i].size.width * candidates[i].size.height,
+                  candidates[i - 1].size.width * candidates[i - 1].size.height);
+        EXPECT_GT(candidates[i].colors, candidates[i - 1].colors);
+      }
+    }
+    ASSERT_LT(chosen, candidates.size());
+    IndexedImage chosen_image = candidates[chosen].image;
+    EXPECT_EQ(EncodeIm0(chosen_image), EncodeIm0(outcome->image));
+
+    // The figures belong to their candidates: the chosen one has the lowest loss, and the
+    // lowest of the others is the runner-up the choice names.
+    std::size_t second = chosen == 0 ? 1 : 0;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      EXPECT_LE(candidates[chosen].loss, candidates[i].loss);
+      if (i != chosen && candidates[i].loss < candidates[second].loss) second = i;
+    }
+    const FitCandidate& runner_up = candidates[second];
+    const std::string named = "for " + std::to_string(runner_up.size.width) + "x" +
+                              std::to_string(runner_up.size.height) + " with " +
+                              std::to_string(runner_up.image.color_num) + " color";
+    EXPECT_NE(outcome->choice.find(named), std::string::npos) << outcome->choice;
+
+    for (const FitCandidate& candidate : candidates) {
+      SCOPED_TRACE(::testing::Message() << candidate.size.width << "x" << candidate.size.height
+                                        << " with " << candidate.colors);
+      lines_cut += candidate.lines_cut;
+      IndexedImage image = candidate.image;
+      EXPECT_EQ(image.width, candidate.size.width);
+      EXPECT_EQ(image.height, candidate.size.height);
+      EXPECT_LE(image.color_num, candidate.colors);
+      EXPECT_LE(DataSize(image), c.budget);
+      const auto data = EncodeIm0(image);
+      ASSERT_TRUE(data.has_value());
+
+      FitOptions asked = options;
+      asked.size = candidate.size;
+      asked.colors = candidate.colors;
+      auto again = FitImage(c.input, asked, error);
+      ASSERT_TRUE(again.has_value()) << error;
+      EXPECT_EQ(EncodeIm0(again->image), data);
+      EXPECT_TRUE(again->candidates.empty());  // given, not searched
+    }
+  }
+  // The table reaches the candidates whose lines were cut rather than scaled.
+  EXPECT_GT(lines_cut, 0);
+}
+
+// Without a search there is nothing else to offer: a size or colours given, or the image as
+// it is.
+TEST(SearchCandidates, NoneWhenTheSearchDidNotChoose) {
+  std::string error;
+  FitOptions sized;
+  sized.size = Extent{16, 16};
+  FitOptions colored;
+  colored.colors = 4;
+  for (const FitOptions& options : {sized, colored}) {
+    const auto outcome = FitImage(Drawing(64, 64), options, error);
+    ASSERT_TRUE(outcome.has_value()) << error;
+    EXPECT_TRUE(outcome->candidates.empty());
+  }
+  const auto as_it_is = FitImage(Solid(8, 8, {1, 2, 3}), FitOptions{}, error);
+  ASSERT_TRUE(as_it_is.has_value()) << error;
+  EXPECT_TRUE(as_it_is->candidates.empty());
 }
 
 // A picture of distinct colours, one letter a pixel, rows joined by '/': "ABC/DEF" is 3x2.
