@@ -53,6 +53,10 @@ struct Results {
   std::string report;  // what `palvex fit` prints on standard error after a success
   std::string png;     // the fitted image, or the image of IM0 text
   std::string facts;   // "name=value" lines: what `palvex fit --json` reports of the fit
+  // The candidates of an automatic choice, one line each of "name=value" fields joined by
+  // spaces, and their fitted PNGs one after another, each as long as its line's png_size.
+  std::string alternatives;
+  std::string alternative_pngs;
 };
 Results results;
 
@@ -193,6 +197,36 @@ void AddInputFacts(const PngSource& source) {
   AddFact(facts, "transparent", source.transparent ? "1" : "0");
 }
 
+// The candidates the search considered (none when the size and colours were given), each as
+// `palvex fit --size WxH --colors N` writes it: N is the count it was allowed.
+bool KeepAlternatives(const fit::FitOutcome& outcome) {
+  for (const fit::FitCandidate& candidate : outcome.candidates) {
+    IndexedImage image = candidate.image;
+    std::string png;
+    const auto write_png = [&](std::FILE* file) {
+      const Expected<void> written = WriteIndexedPng(file, image);
+      if (!written) return Refuse(written.problem());
+      return true;
+    };
+    if (!WriteToString(png, write_png)) return Refuse("A candidate cannot be written as PNG");
+    std::string& line = results.alternatives;
+    line += "width=" + std::to_string(candidate.size.width);
+    line += " height=" + std::to_string(candidate.size.height);
+    line += " colors=" + std::to_string(candidate.colors);
+    line += " colors_used=" + std::to_string(image.color_num);
+    line += " bits_per_index=" + std::to_string(image.bit_num);
+    line += " bytes=" + std::to_string(DataSize(image));
+    line += " oklab_error=" + Fixed4(candidate.mean_oklab_error);
+    line += " luma_ssim=" + Fixed4(candidate.luma_ssim);
+    line += " loss=" + Fixed4(candidate.loss);
+    line += std::string(" chosen=") + (candidate.chosen ? "1" : "0");
+    line += std::string(" lines_cut=") + (candidate.lines_cut ? "1" : "0");
+    line += " png_size=" + std::to_string(png.size()) + "\n";
+    results.alternative_pngs += png;
+  }
+  return true;
+}
+
 // The steps of RunFit after the input is read (fit_request/fit_png_source), then the outputs
 // kept here instead of written.
 bool FitAndKeep(const PngSource& source, std::string_view input_name,
@@ -226,6 +260,7 @@ bool FitAndKeep(const PngSource& source, std::string_view input_name,
   if (!WriteToString(results.png, write_png)) {
     return Refuse("The fitted image cannot be written as PNG");
   }
+  if (!KeepAlternatives(fitted->outcome)) return false;
   results.report = platform::EncodeBytes(
       FittedSourceReport(*fitted, source, settings, platform::DecodeBytes(input_name),
                       platform::DecodeBytes(options.output_name)));
@@ -392,4 +427,10 @@ PALVEX_EXPORT const char* palvex_report() { return results.report.data(); }
 PALVEX_EXPORT int palvex_report_size() { return static_cast<int>(results.report.size()); }
 PALVEX_EXPORT const char* palvex_png() { return results.png.data(); }
 PALVEX_EXPORT int palvex_png_size() { return static_cast<int>(results.png.size()); }
+PALVEX_EXPORT const char* palvex_alternatives() { return results.alternatives.data(); }
+PALVEX_EXPORT int palvex_alternatives_size() { return static_cast<int>(results.alternatives.size()); }
+PALVEX_EXPORT const char* palvex_alternative_pngs() { return results.alternative_pngs.data(); }
+PALVEX_EXPORT int palvex_alternative_pngs_size() {
+  return static_cast<int>(results.alternative_pngs.size());
+}
 PALVEX_EXPORT const char* palvex_version() { return PALVEX_VERSION; }

@@ -53,6 +53,35 @@
 
     const decoder = new TextDecoder();
 
+    // The candidates of an automatic choice, in the order the search made them: { width,
+    // height, colors (the count that gives it again as --colors), colorsUsed, bitsPerIndex,
+    // bytes, oklabError, lumaSsim, loss (the search's figures), chosen, linesCut, png }.
+    // Empty when the size and colours were given or the image fits as it is.
+    function alternatives() {
+      const text = decoder.decode(copyOut(module._palvex_alternatives, module._palvex_alternatives_size));
+      const pngs = copyOut(module._palvex_alternative_pngs, module._palvex_alternative_pngs_size);
+      let at = 0;
+      return text.split('\n').filter((line) => line).map((line) => {
+        const fields = Object.fromEntries(line.split(' ').map((field) => field.split('=')));
+        const png = pngs.slice(at, at + Number(fields.png_size));
+        at += png.length;
+        return {
+          width: Number(fields.width),
+          height: Number(fields.height),
+          colors: Number(fields.colors),
+          colorsUsed: Number(fields.colors_used),
+          bitsPerIndex: Number(fields.bits_per_index),
+          bytes: Number(fields.bytes),
+          oklabError: Number(fields.oklab_error),
+          lumaSsim: Number(fields.luma_ssim),
+          loss: Number(fields.loss),
+          chosen: fields.chosen === '1',
+          linesCut: fields.lines_cut === '1',
+          png,
+        };
+      });
+    }
+
     // Runs one engine call; a trap (out of memory, an abort) leaves the module unusable, and
     // the answer then says so, so that the caller makes a new one.
     function run(call) {
@@ -81,6 +110,7 @@
       return {
         ok: true,
         facts,
+        alternatives: alternatives(),
         warnings: messages,
         text: decoder.decode(copyOut(module._palvex_text, module._palvex_text_size)),
         report: decoder.decode(copyOut(module._palvex_report, module._palvex_report_size)),

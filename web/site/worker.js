@@ -224,5 +224,6 @@ self.onmessage = async (event) => {
   answer.id = request.id;
   answer.engineMs = performance.now() - started;
   const transfer = answer.png ? [answer.png.buffer] : [];
+  for (const alternative of answer.alternatives || []) transfer.push(alternative.png.buffer);
   self.postMessage(answer, transfer);
 };

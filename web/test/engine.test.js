@@ -83,6 +83,49 @@ test('options reach the engine as the command line reads them', async () => {
   }
 });
 
+// The candidates the search made come with the fit: each is, as a fitted PNG and as IM0 text,
+// what `palvex fit --size WxH --colors N` writes, the chosen one the fit itself. With a size
+// and colours given, or an image that fits as it is, there are none.
+test('the candidates of an automatic choice are the command line\'s fits at their size and colors', async () => {
+  const engine = await newEngine();
+  const cases = [
+    [examples, 'smiley_rgba.png', {}], [examples, 'smiley_rgba.png', { dither: 'diffusion' }],
+    [examples, 'smiley_rgba.png', { budget: 255, background: 'auto' }],
+    [examples, 'smiley_rgba.png', { palette: '#000000,#ffffff,#ff0000', rotate: '90' }],
+    [pngsuite, 'basn6a16.png', {}], [pngsuite, 'basi2c08.png', { invert: '1' }],
+    [pngsuite, 'basn2c16.png', { budget: 40 }],
+  ];
+  for (const [folder, name, options] of cases) {
+    const bytes = fs.readFileSync(path.join(folder, name));
+    const label = `${name} ${JSON.stringify(options)}`;
+    const answer = engine.fitPng(bytes, name, { ...options, format: 'hex' });
+    assert.ok(answer.ok, `${label}: ${answer.error}`);
+    const alternatives = answer.alternatives;
+    assert.ok(alternatives.length >= 2, `${label}: ${alternatives.length} candidates`);
+    assert.equal(alternatives.filter((a) => a.chosen).length, 1, label);
+    for (const alternative of alternatives) {
+      const asked = { ...options, size: `${alternative.width}x${alternative.height}`, colors: alternative.colors };
+      const which = `${label} ${asked.size} with ${asked.colors}`;
+      const png = runCli([...cliArguments({ ...asked, format: 'png' }), '-q', '-o', '-', name], folder);
+      assert.equal(png.status, 0, `${which}: ${png.stderr}`);
+      assert.ok(Buffer.from(alternative.png).equals(png.stdout), `${which}: fitted PNG`);
+      const again = engine.fitPng(bytes, name, { ...asked, format: 'hex' });
+      assert.ok(again.ok, `${which}: ${again.error}`);
+      assert.deepEqual(again.alternatives, [], which);
+      assert.equal(Number(again.facts.bytes), alternative.bytes, which);
+      assert.equal(Number(again.facts.result_colors), alternative.colorsUsed, which);
+      if (alternative.chosen) {
+        assert.ok(Buffer.from(alternative.png).equals(Buffer.from(answer.png)), `${which}: the fit's own`);
+        assert.equal(again.text, answer.text, `${which}: the fit's own`);
+      }
+    }
+  }
+  const fits = engine.fitPng(fs.readFileSync(path.join(examples, 'heart_rgb.png')), 'heart_rgb.png', {});
+  assert.ok(fits.ok);
+  assert.match(fits.report, /the image as it is/);
+  assert.deepEqual(fits.alternatives, []);
+});
+
 test('options the command line refuses are refused with its words', async () => {
   const engine = await newEngine();
   const bytes = fs.readFileSync(path.join(examples, 'smiley_rgba.png'));
