@@ -122,6 +122,7 @@ function clearResult() {
   setLink($('download-text'), null);
   setLink($('download-png'), null);
   $('copy').disabled = true;
+  $('alternatives-view').hidden = true;
 }
 
 // The name of the text file for each format, as the command line's examples name them.
@@ -347,6 +348,7 @@ async function fit() {
   $('copy').disabled = false;
   const figures = resultFigures(answer.report);
   showSummary(figures, paletteOf(answer.png));
+  showAlternatives(current, options, answer);
   const over = figures && figures.used > COMMAND_BYTES;
   if (over) document.body.dataset.over = 'true';
   $('status').textContent = over
@@ -355,6 +357,107 @@ async function fit() {
   window.palvexTimings.shown = performance.now();
   window.palvexTimings.engineMs = answer.engineMs;
   setState('done');
+}
+
+// --- the sizes the automatic choice considered --------------------------------------------
+
+// The candidates of the last automatic choice, for the input and the options they were made
+// with: { key, list, urls }. They stay offered while only the size and colors change, so
+// that taking one (which gives those two) leaves the others to take.
+let alternatives = null;
+// The largest side of a thumbnail, in CSS pixels: each is enlarged by the most whole times
+// that stay within it (never shrunk).
+const THUMBNAIL_SIDE = 64;
+
+// What the candidates depend on: the input and every option but the size, the colors and
+// how the output is written.
+function alternativesKey(current, options) {
+  const { size, colors, format, output, ...rest } = options;
+  return JSON.stringify([current.id, rest]);
+}
+
+function plural(count, word) {
+  return `${count} ${word}${count === 1 ? '' : 's'}`;
+}
+
+function alternativeLabel(alternative) {
+  const colors = alternative.colorsUsed === alternative.colors
+    ? plural(alternative.colors, 'color')
+    : `${plural(alternative.colorsUsed, 'color')} (${alternative.colors} allowed)`;
+  return `${alternative.width}x${alternative.height}, ${colors}, ${alternative.bytes} bytes`
+    + (alternative.linesCut ? ', lines cut, not scaled' : '');
+}
+
+function dropAlternatives() {
+  for (const url of alternatives ? alternatives.urls : []) URL.revokeObjectURL(url);
+  alternatives = null;
+  $('alternatives').replaceChildren();
+  $('alternatives-view').hidden = true;
+}
+
+// Shows the thumbnails after a fit: the answer's own candidates, or, after a fit whose size
+// and colors were given, those of the last automatic choice with the same input and other
+// options. The one the fields now ask for is pressed.
+function showAlternatives(current, options, answer) {
+  const key = alternativesKey(current, options);
+  if (answer.alternatives && answer.alternatives.length) {
+    dropAlternatives();
+    alternatives = { key, list: answer.alternatives, urls: [] };
+    $('alternatives').replaceChildren(...answer.alternatives.map((alternative) => {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.dataset.size = `${alternative.width}x${alternative.height}`;
+      button.dataset.colors = String(alternative.colors);
+      button.dataset.chosen = String(alternative.chosen);
+      const url = URL.createObjectURL(new Blob([alternative.png], { type: 'image/png' }));
+      alternatives.urls.push(url);
+      const times = Math.max(1, Math.floor(THUMBNAIL_SIDE / Math.max(alternative.width, alternative.height)));
+      const picture = document.createElement('img');
+      picture.src = url;
+      picture.alt = '';
+      picture.width = alternative.width * times;
+      picture.height = alternative.height * times;
+      const frame = document.createElement('span');
+      frame.className = 'thumb';
+      frame.append(picture);
+      const caption = document.createElement('span');
+      caption.textContent = alternativeLabel(alternative);
+      button.append(frame, caption);
+      if (alternative.chosen) {
+        const mark = document.createElement('span');
+        mark.className = 'mark';
+        mark.textContent = "palvex's choice";
+        button.append(mark);
+      }
+      button.title = `Fit at --size ${button.dataset.size} --colors ${alternative.colors}`
+        + (times > 1 ? `; shown ${times} times enlarged` : '');
+      button.addEventListener('click', () => takeAlternative(alternative));
+      return button;
+    }));
+  } else if (!alternatives || alternatives.key !== key) {
+    dropAlternatives();
+  }
+  if (!alternatives || alternatives.list.length < 2) {
+    $('alternatives-view').hidden = true;
+    return;
+  }
+  for (const button of $('alternatives').children) {
+    const asked = options.size === button.dataset.size && options.colors === button.dataset.colors;
+    const automatic = !options.size && !options.colors && button.dataset.chosen === 'true';
+    button.setAttribute('aria-pressed', String(asked || automatic));
+  }
+  $('alternatives-view').hidden = false;
+}
+
+// Takes a candidate: its size and colors into their fields, and the fit made anew with them,
+// so that the output is what `palvex fit --size WxH --colors N` writes.
+function takeAlternative(alternative) {
+  $('size').value = `${alternative.width}x${alternative.height}`;
+  $('colors').value = String(alternative.colors);
+  markField('size', '');
+  markField('colors', '');
+  clearTimeout(optionTimer);
+  fit();
 }
 
 // The result enlarged by a whole number of times, said in its caption, so that each of its
@@ -625,6 +728,7 @@ function takeSet(files) {
   fitWorker.cancel();
   clearSet();
   clearResult();
+  dropAlternatives();
   input = null;
   ++fitTicket;
   ++fileTicket;
