@@ -238,6 +238,78 @@ describe('the page', () => {
     assert.equal(await settle(() => setOptions({})), 'done');
   });
 
+  it('offers the sizes palvex considered, and takes one as `palvex fit --size --colors` writes it', async () => {
+    const thumbnails = () => page.evaluate(() => Array.from(document.querySelectorAll('#alternatives > *'), (element) => ({
+      size: element.dataset.size, colors: element.dataset.colors, chosen: element.dataset.chosen,
+      pressed: element.getAttribute('aria-pressed'), label: element.textContent, tag: element.tagName,
+      natural: element.querySelector('img') && `${element.querySelector('img').naturalWidth}x${element.querySelector('img').naturalHeight}`,
+      shown: element.querySelector('img') && [element.querySelector('img').width, element.querySelector('img').height],
+    })));
+    const pressed = async () => (await thumbnails()).filter((t) => t.pressed === 'true').map((t) => t.size);
+    // What the page shows and offers for download, against the command line with the options.
+    const assertShowsCli = async (name, folder, options, label) => {
+      const expected = runCli([...cliArguments({ format: 'hex', ...options }), '-o', '-', name], folder);
+      assert.equal(expected.status, 0, `${label}: ${expected.stderr}`);
+      assert.equal(await text('#output'), expected.stdout.toString(), label);
+      assert.equal(await text('#report'), expected.stderr.replace('Output: standard output', `Output: ${name.replace(/\.png$/, '.hex')}`), label);
+      assert.equal((await fetchBytes('#download-text', 'href')).toString('latin1'), expected.stdout.toString(), label);
+      const png = runCli([...cliArguments({ ...options, format: 'png' }), '-q', '-o', '-', name], folder).stdout;
+      assert.ok((await fetchBytes('#download-png', 'href')).equals(png), `${label}: fitted PNG`);
+    };
+    await setOptions({ format: 'hex' });
+    for (const [folder, name] of [[examples, 'smiley_rgba.png'], [pngsuite, 'basn6a16.png']]) {
+      assert.equal(await settle(() => page.setInputFiles('#file', path.join(folder, name))), 'done', name);
+      const offered = await thumbnails();
+      assert.ok(offered.length >= 2, `${name}: ${offered.length} thumbnails`);
+      const result = /^Result: (\d+)x(\d+), (\d+) colors?/m.exec(await text('#report'));
+      assert.deepEqual(offered.filter((t) => t.chosen === 'true').map((t) => t.size), [`${result[1]}x${result[2]}`], name);
+      assert.deepEqual(await pressed(), [`${result[1]}x${result[2]}`], `${name}: the result shown`);
+      for (const t of offered) {
+        assert.equal(t.tag, 'BUTTON', `${name} ${t.size}`);
+        assert.match(t.label, new RegExp(`^${t.size}, \\d+ colors?( \\(${t.colors} allowed\\))?, \\d+ bytes`), `${name} ${t.size}`);
+        // Drawn whole, each pixel a square of a whole number of screen pixels.
+        assert.equal(t.natural, t.size, `${name} ${t.size}`);
+        const [width, height] = t.size.split('x').map(Number);
+        const times = t.shown[0] / width;
+        assert.ok(Number.isInteger(times) && times >= 1 && t.shown[1] === height * times, `${name} ${t.size}: ${t.shown}`);
+      }
+      // The runner-up, as the choice names it, taken with a click.
+      const runnerUp = /against [\d.]+ and [\d.]+ for (\d+x\d+) with/.exec(await text('#report'))[1];
+      const taken = offered.find((t) => t.size === runnerUp);
+      assert.ok(taken, `${name}: the runner-up ${runnerUp} among ${offered.map((t) => t.size)}`);
+      assert.equal(await settle(() => page.click(`#alternatives > [data-size="${runnerUp}"]`)), 'done', name);
+      assert.equal(await page.inputValue('#size'), taken.size);
+      assert.equal(await page.inputValue('#colors'), taken.colors);
+      await assertShowsCli(name, folder, { size: taken.size, colors: taken.colors }, `${name} ${taken.size}`);
+      // The others stay offered, the one taken pressed; the keyboard takes the chosen one back,
+      // which gives the automatic choice's bytes.
+      assert.deepEqual((await thumbnails()).map((t) => t.size), offered.map((t) => t.size));
+      assert.deepEqual(await pressed(), [runnerUp]);
+      const chosen = offered.find((t) => t.chosen === 'true');
+      await page.focus(`#alternatives > [data-size="${chosen.size}"]`);
+      assert.equal(await settle(() => page.keyboard.press('Enter')), 'done');
+      await assertShowsCli(name, folder, { size: chosen.size, colors: chosen.colors }, `${name} ${chosen.size}`);
+      assert.equal(await text('#output'), runCli(['fit', '--format', 'hex', '-q', '-o', '-', name], folder).stdout.toString());
+      assert.deepEqual(await pressed(), [chosen.size]);
+      // Two clicks at once: the page ends on the second, however the first one's answer comes.
+      await settle(() => page.evaluate(([first, second]) => {
+        document.querySelector(`#alternatives > [data-size="${first}"]`).click();
+        document.querySelector(`#alternatives > [data-size="${second}"]`).click();
+      }, [runnerUp, offered[offered.length - 1].size]));
+      await page.waitForTimeout(500);
+      const last = offered[offered.length - 1];
+      await assertShowsCli(name, folder, { size: last.size, colors: last.colors }, `${name} ${last.size} after ${runnerUp}`);
+      assert.deepEqual(await pressed(), [last.size]);
+      // Another option makes other candidates: those shown are no longer offered.
+      assert.equal(await settle(() => setOptions({ format: 'hex', size: last.size, colors: last.colors, dither: 'diffusion' })), 'done');
+      assert.equal(await page.isHidden('#alternatives-view'), true, name);
+      assert.equal(await settle(() => setOptions({ format: 'hex' })), 'done');
+    }
+    // An image that fits as it is has nothing else to offer.
+    assert.equal(await settle(() => page.setInputFiles('#file', path.join(examples, 'heart_rgb.png'))), 'done');
+    assert.equal(await page.isHidden('#alternatives-view'), true);
+  });
+
   it('inverts, turns, flips and writes C source as the command line does', async () => {
     assert.equal(await settle(() => page.setInputFiles('#file', path.join(examples, 'smiley_rgba.png'))), 'done');
     assert.equal(await settle(() => setOptions({ format: 'hex' })), 'done');
@@ -977,12 +1049,19 @@ describe('the page', () => {
     await checked.goto(`${server.origin}/`);
     await checked.setInputFiles('#file', path.join(examples, 'smiley_rgba.png'));
     await checked.waitForFunction(() => document.body.dataset.state === 'done');
-    await checked.fill('#size', '16 x 16');  // a field marked and its message shown
-    await checked.waitForFunction(() => document.body.dataset.state === 'error');
     await checked.evaluate(axe);  // evaluated, not a script tag: the page's policy allows none
     // target-size (WCAG 2.2's 24 pixels) is off unless asked for.
     const violations = () => checked.evaluate(async () => (await window.axe.run(document, { rules: { 'target-size': { enabled: true } } })).violations
       .map((violation) => `${violation.id}: ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`));
+    // The result with the sizes considered as thumbnails, one of them taken.
+    assert.ok(await checked.isVisible('#alternatives > [data-chosen="false"]'));
+    assert.deepEqual(await violations(), []);
+    await checked.click('#alternatives > [data-chosen="false"]');
+    await checked.waitForFunction(() => document.body.dataset.state === 'done' && document.querySelector('#size').value);
+    assert.deepEqual(await violations(), []);
+    await checked.fill('#colors', '');
+    await checked.fill('#size', '16 x 16');  // a field marked and its message shown
+    await checked.waitForFunction(() => document.body.dataset.state === 'error');
     assert.deepEqual(await violations(), []);
     await checked.click('#show-im0');
     await checked.fill('#im0-text', fs.readFileSync(path.join(examples, 'heart_rgb.hex'), 'latin1'));
