@@ -148,6 +148,15 @@ bool WriteToString(std::string& out, Write write) {
   return written && closed;
 }
 
+// The image as a PNG file's bytes.
+bool WritePng(std::string& out, const IndexedImage& image) {
+  return WriteToString(out, [&](std::FILE* file) {
+    const Expected<void> written = WriteIndexedPng(file, image);
+    if (!written) return Refuse(written.problem());
+    return true;
+  });
+}
+
 // -0.0000 reads back as a negative zero: the report writes 0.0000.
 std::string Fixed4(double value) {
   char number[64];
@@ -201,27 +210,20 @@ void AddInputFacts(const PngSource& source) {
 // `palvex fit --size WxH --colors N` writes it: N is the count it was allowed.
 bool KeepAlternatives(const fit::FitOutcome& outcome) {
   for (const fit::FitCandidate& candidate : outcome.candidates) {
-    IndexedImage image = candidate.image;
     std::string png;
-    const auto write_png = [&](std::FILE* file) {
-      const Expected<void> written = WriteIndexedPng(file, image);
-      if (!written) return Refuse(written.problem());
-      return true;
-    };
-    if (!WriteToString(png, write_png)) return Refuse("A candidate cannot be written as PNG");
-    std::string& line = results.alternatives;
-    line += "width=" + std::to_string(candidate.size.width);
-    line += " height=" + std::to_string(candidate.size.height);
-    line += " colors=" + std::to_string(candidate.colors);
-    line += " colors_used=" + std::to_string(image.color_num);
-    line += " bits_per_index=" + std::to_string(image.bit_num);
-    line += " bytes=" + std::to_string(DataSize(image));
-    line += " oklab_error=" + Fixed4(candidate.mean_oklab_error);
-    line += " luma_ssim=" + Fixed4(candidate.luma_ssim);
-    line += " loss=" + Fixed4(candidate.loss);
-    line += std::string(" chosen=") + (candidate.chosen ? "1" : "0");
-    line += std::string(" lines_cut=") + (candidate.lines_cut ? "1" : "0");
-    line += " png_size=" + std::to_string(png.size()) + "\n";
+    if (!WritePng(png, candidate.image)) return Refuse("A candidate cannot be written as PNG");
+    const IndexedImage& image = candidate.image;
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "width=%d height=%d colors=%d colors_used=%d bits_per_index=%d bytes=%lld "
+                  "oklab_error=%s luma_ssim=%s loss=%s chosen=%d lines_cut=%d png_size=%zu\n",
+                  candidate.size.width, candidate.size.height, candidate.colors,
+                  static_cast<int>(image.color_num), static_cast<int>(image.bit_num),
+                  static_cast<long long>(DataSize(image)),
+                  Fixed4(candidate.mean_oklab_error).c_str(), Fixed4(candidate.luma_ssim).c_str(),
+                  Fixed4(candidate.loss).c_str(), candidate.chosen ? 1 : 0,
+                  candidate.lines_cut ? 1 : 0, png.size());
+    results.alternatives += line;
     results.alternative_pngs += png;
   }
   return true;
@@ -252,14 +254,7 @@ bool FitAndKeep(const PngSource& source, std::string_view input_name,
       FittedText(image, settings.format, platform::DecodeBytes(input_name));
   if (!text) return Refuse("The fitted image cannot be encoded");
   results.text = *text;
-  const auto write_png = [&](std::FILE* file) {
-    const Expected<void> written = WriteIndexedPng(file, image);
-    if (!written) return Refuse(written.problem());
-    return true;
-  };
-  if (!WriteToString(results.png, write_png)) {
-    return Refuse("The fitted image cannot be written as PNG");
-  }
+  if (!WritePng(results.png, image)) return Refuse("The fitted image cannot be written as PNG");
   if (!KeepAlternatives(fitted->outcome)) return false;
   results.report = platform::EncodeBytes(
       FittedSourceReport(*fitted, source, settings, platform::DecodeBytes(input_name),

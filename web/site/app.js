@@ -361,31 +361,21 @@ async function fit() {
 
 // --- the sizes the automatic choice considered --------------------------------------------
 
-// The candidates of the last automatic choice, for the input and the options they were made
-// with: { key, list, urls }. They stay offered while only the size and colors change, so
-// that taking one (which gives those two) leaves the others to take.
+// The last automatic choice's candidates, { key, list, urls }: still offered while only the
+// size and colors change, so that taking one leaves the others to take.
 let alternatives = null;
-// The largest side of a thumbnail, in CSS pixels: each is enlarged by the most whole times
-// that stay within it (never shrunk).
+// A thumbnail's longest side in CSS pixels: enlarged the most whole times within it.
 const THUMBNAIL_SIDE = 64;
 
-// What the candidates depend on: the input and every option but the size, the colors and
-// how the output is written.
+// What the candidates depend on: the input and the options but size, colors and format.
 function alternativesKey(current, options) {
   const { size, colors, format, output, ...rest } = options;
   return JSON.stringify([current.id, rest]);
 }
 
-function plural(count, word) {
-  return `${count} ${word}${count === 1 ? '' : 's'}`;
-}
-
-function alternativeLabel(alternative) {
-  const colors = alternative.colorsUsed === alternative.colors
-    ? plural(alternative.colors, 'color')
-    : `${plural(alternative.colorsUsed, 'color')} (${alternative.colors} allowed)`;
-  return `${alternative.width}x${alternative.height}, ${colors}, ${alternative.bytes} bytes`
-    + (alternative.linesCut ? ', lines cut, not scaled' : '');
+function alternativeLabel(a) {
+  return `${a.width}x${a.height}, ${a.colorsUsed} color${a.colorsUsed === 1 ? '' : 's'}`
+    + `${a.colorsUsed === a.colors ? '' : ` (${a.colors} allowed)`}, ${a.bytes} bytes${a.linesCut ? ', lines cut, not scaled' : ''}`;
 }
 
 function dropAlternatives() {
@@ -429,8 +419,7 @@ function showAlternatives(current, options, answer) {
         mark.textContent = "palvex's choice";
         button.append(mark);
       }
-      button.title = `Fit at --size ${button.dataset.size} --colors ${alternative.colors}`
-        + (times > 1 ? `; shown ${times} times enlarged` : '');
+      button.title = `--size ${button.dataset.size} --colors ${alternative.colors}, shown ${times}x`;
       button.addEventListener('click', () => takeAlternative(alternative));
       return button;
     }));

@@ -62,23 +62,15 @@
       const pngs = copyOut(module._palvex_alternative_pngs, module._palvex_alternative_pngs_size);
       let at = 0;
       return text.split('\n').filter((line) => line).map((line) => {
-        const fields = Object.fromEntries(line.split(' ').map((field) => field.split('=')));
-        const png = pngs.slice(at, at + Number(fields.png_size));
-        at += png.length;
-        return {
-          width: Number(fields.width),
-          height: Number(fields.height),
-          colors: Number(fields.colors),
-          colorsUsed: Number(fields.colors_used),
-          bitsPerIndex: Number(fields.bits_per_index),
-          bytes: Number(fields.bytes),
-          oklabError: Number(fields.oklab_error),
-          lumaSsim: Number(fields.luma_ssim),
-          loss: Number(fields.loss),
-          chosen: fields.chosen === '1',
-          linesCut: fields.lines_cut === '1',
-          png,
-        };
+        const alternative = {};
+        for (const field of line.split(' ')) {
+          const [name, value] = field.split('=');
+          alternative[name.replace(/_(.)/g, (_, letter) => letter.toUpperCase())] = Number(value);
+        }
+        alternative.chosen = alternative.chosen === 1;
+        alternative.linesCut = alternative.linesCut === 1;
+        alternative.png = pngs.slice(at, at += alternative.pngSize);
+        return alternative;
       });
     }
 
