@@ -88,13 +88,17 @@ test('options reach the engine as the command line reads them', async () => {
 // and colours given, or an image that fits as it is, there are none.
 test('the candidates of an automatic choice are the command line\'s fits at their size and colors', async () => {
   const engine = await newEngine();
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'palvex-candidates-'));
   const cases = [
     [examples, 'smiley_rgba.png', {}], [examples, 'smiley_rgba.png', { dither: 'diffusion' }],
     [examples, 'smiley_rgba.png', { budget: 255, background: 'auto' }],
     [examples, 'smiley_rgba.png', { palette: '#000000,#ffffff,#ff0000', rotate: '90' }],
     [pngsuite, 'basn6a16.png', {}], [pngsuite, 'basi2c08.png', { invert: '1' }],
     [pngsuite, 'basn2c16.png', { budget: 40 }],
+    // Larger than the working size: the size asked never changes what the file is reduced to.
+    [scratch, 'quarters.png', {}],
   ];
+  fs.writeFileSync(path.join(scratch, 'quarters.png'), encodePng(1300, 1300, drawQuarters(1300)));
   for (const [folder, name, options] of cases) {
     const bytes = fs.readFileSync(path.join(folder, name));
     const label = `${name} ${JSON.stringify(options)}`;
@@ -124,6 +128,7 @@ test('the candidates of an automatic choice are the command line\'s fits at thei
   assert.ok(fits.ok);
   assert.match(fits.report, /the image as it is/);
   assert.deepEqual(fits.alternatives, []);
+  fs.rmSync(scratch, { recursive: true, force: true });
 });
 
 test('options the command line refuses are refused with its words', async () => {
