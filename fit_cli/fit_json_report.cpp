@@ -93,6 +93,8 @@ void WriteOptions(JsonWriter& json, const FitSettings& settings) {
   } else {
     json.Null();
   }
+  json.Key("trim");
+  json.Boolean(settings.trim);
   json.Key("invert");
   json.Boolean(settings.transform.invert);
   json.Key("rotate");
