@@ -70,6 +70,14 @@ struct Picture {
   std::optional<Extent> uncut;
 };
 
+// Whether the picture is written as it is (see fit::FitAsItIs), whatever the palette.
+bool FitsAsItIs(const RgbImage& picture, const IndexedImage* converted,
+                fit::FitOptions options) {
+  options.palette.reset();
+  options.keep_whole_palette = false;
+  return fit::FitAsItIs(picture, converted, options).has_value();
+}
+
 // The source on `background`, turned as the settings say, its margin cut when --trim asks and
 // the whole picture does not fit as it is: trimming is for a picture that has to be shrunk,
 // and never makes a different image of one that is written without loss. That test leaves
@@ -77,20 +85,15 @@ struct Picture {
 // then fitted with it.
 Picture PreparePicture(const PngSource& source, const FitSettings& settings, Rgb8 background) {
   RgbImage flattened = fit::Flatten(source.pixels, background);
-  if (settings.trim) {
-    fit::FitOptions whole_options = settings.options;
-    whole_options.palette.reset();
-    whole_options.keep_whole_palette = false;
-    const Extent whole = fit::TransformedExtent({flattened.width, flattened.height},
-                                                settings.transform);
-    const std::optional<fit::MarginCut> cut =
-        fit::FindMarginCut(source.pixels, LeastWorkingSize(settings));
-    if (cut && !fit::FitAsItIs(fit::Transformed(flattened, settings.transform),
-                               ConvertersImage(source, settings), whole_options)) {
-      return {fit::Transformed(fit::CutOut(flattened, *cut), settings.transform), whole};
-    }
+  if (!settings.trim) return {fit::Transformed(std::move(flattened), settings.transform), {}};
+  RgbImage whole = fit::Transformed(flattened, settings.transform);
+  const std::optional<fit::MarginCut> cut =
+      fit::FindMarginCut(source.pixels, LeastWorkingSize(settings));
+  if (!cut || FitsAsItIs(whole, ConvertersImage(source, settings), settings.options)) {
+    return {std::move(whole), {}};
   }
-  return {fit::Transformed(std::move(flattened), settings.transform), std::nullopt};
+  const Extent uncut{whole.width, whole.height};
+  return {fit::Transformed(fit::CutOut(flattened, *cut), settings.transform), uncut};
 }
 
 }  // namespace

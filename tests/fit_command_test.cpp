@@ -773,6 +773,15 @@ TEST(FitCommand, TrimFillsTheResultWithTheDrawing) {
       fit("clear.png", {"--trim", "--rotate", "90", "--size", "12x12"});
   EXPECT_EQ(turned_png, clear_png);
 
+  // A set with one shared palette, chosen from the cut pictures it then fits.
+  const ProcessResult set =
+      RunPalvex({"fit", "-q", "--trim", "--shared-palette", "--size", "12x12", "--format", "png",
+                 "-o", "set", "clear.png", "white.png"},
+                dir);
+  ASSERT_EQ(set.exit_status, 0) << set.err;
+  EXPECT_EQ(ReadColors(work.File("set/clear.png")), trimmed);
+  EXPECT_EQ(ReadColors(work.File("set/white.png")), trimmed);
+
   const ProcessResult json = RunPalvex(
       {"fit", "-q", "--trim", "--json", "-", "-o", "out.txt", "white.png"}, dir);
   ASSERT_EQ(json.exit_status, 0) << json.err;
