@@ -789,7 +789,8 @@ TEST(FitCommand, TrimFillsTheResultWithTheDrawing) {
   EXPECT_NE(json.out.find("\"choice\": \"margins cut: 48x48 to 24x24; "), std::string::npos);
   const ProcessResult untrimmed_json =
       RunPalvex({"fit", "-q", "--json", "-", "-o", "out.txt", "white.png"}, dir);
-  EXPECT_NE(untrimmed_json.out.find("\"trim\": false"), std::string::npos) << untrimmed_json.out;
+  EXPECT_EQ(untrimmed_json.exit_status, 0);
+  EXPECT_EQ(untrimmed_json.out.find("trim"), std::string::npos) << untrimmed_json.out;
 }
 
 // An image that fits as it is is written as it is, --trim or not: nothing is shrunk, so a cut
