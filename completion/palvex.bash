@@ -89,8 +89,8 @@ _palvex_fit() {
   fi
   if [[ -z $options_end && $cur == -* ]]; then
     _palvex_words '--output --format --budget --size --colors --background --dither --downscale
-      --preview --show --quiet --recursive --jobs --json --palette --shared-palette --invert
-      --rotate --flip --help --version -o -q -r -j -h'
+      --preview --show --quiet --recursive --jobs --json --palette --shared-palette --trim
+      --invert --rotate --flip --help --version -o -q -r -j -h'
   else
     _palvex_files png
   fi

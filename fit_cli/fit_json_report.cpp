@@ -93,6 +93,11 @@ void WriteOptions(JsonWriter& json, const FitSettings& settings) {
   } else {
     json.Null();
   }
+  // Only when asked, so that the reports of runs without it keep every byte they had.
+  if (settings.trim) {
+    json.Key("trim");
+    json.Boolean(true);
+  }
   json.Key("invert");
   json.Boolean(settings.transform.invert);
   json.Key("rotate");

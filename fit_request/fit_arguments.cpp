@@ -25,7 +25,7 @@ constexpr std::string_view kCommand = "palvex fit";
 enum Option {
   kOutput, kFormat, kBudget, kSize, kColors, kBackground, kDither, kPreview,
   kShow, kQuiet, kHelp, kVersion, kRecursive, kJobs, kJson, kPalette, kSharedPalette,
-  kDownscale, kInvert, kRotate, kFlip,
+  kDownscale, kInvert, kRotate, kFlip, kTrim,
   kOptionCount
 };
 
@@ -38,6 +38,7 @@ constexpr std::array<OptionSpec, kOptionCount> kOptions = {{
     {"--recursive", 'r', false}, {"--jobs", 'j', true}, {"--json", 0, true},
     {"--palette", 0, true}, {"--shared-palette", 0, false}, {"--downscale", 0, true},
     {"--invert", 0, false}, {"--rotate", 0, true}, {"--flip", 0, true},
+    {"--trim", 0, false},
 }};
 
 // Threads beyond this buy nothing on any machine a batch of icons meets.
@@ -204,10 +205,11 @@ Expected<void> SettleColors(const ScannedOptions& given, FitRequest& request) {
   return {};
 }
 
-// --invert, --rotate and --flip.
+// --trim, --invert, --rotate and --flip.
 Expected<void> SettleTransform(const ScannedOptions& given, FitRequest& request) {
   fit::Transform& transform = request.settings.transform;
   const auto& options = given.values;
+  request.settings.trim = options[kTrim].has_value();
   transform.invert = options[kInvert].has_value();
   const Expected<fit::Rotation> rotation =
       OneOf<fit::Rotation>("--rotate", options[kRotate].value_or("0"),

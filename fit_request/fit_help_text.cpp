@@ -28,6 +28,8 @@ const std::wstring_view kFitHelpText =
     L"  --dither none|diffusion  error diffusion (default none)\n"
     L"  --downscale detail|area  how the picture is shrunk: area averages plainly (default);\n"
     L"                           detail keeps thin dark lines as small icons are drawn\n"
+    L"  --trim                   cut the empty margin (transparent, or the corners' color)\n"
+    L"                           first, so that the drawing fills the result\n"
     L"  --invert                 invert the colors (of the picture on its background), for\n"
     L"                           a panel that shows light on dark\n"
     L"  --rotate 0|90|180|270    turn the picture clockwise before fitting (default 0)\n"

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "cli_shared/standard_stream_path.h"
+#include "fit/as_it_is.h"
+#include "fit/trim.h"
 #include "fit_request/fit_report.h"
 #include "fit_request/hex_color.h"
 #include "im0/c_source.h"
@@ -52,12 +54,55 @@ std::optional<fit::BackgroundChoice> ChosenBackground(const PngSource& source,
   return fit::ChooseBackground(source.pixels);
 }
 
+namespace {
+
+// The conversion commands' own image of the file, when they read it: the engine writes
+// exactly it when the image fits as it is. A transformed picture is no longer theirs.
+const IndexedImage* ConvertersImage(const PngSource& source, const FitSettings& settings) {
+  return source.indexed_available && !source.transparent && settings.transform.IsIdentity()
+             ? &source.indexed
+             : nullptr;
+}
+
+// The picture that is fitted, and its size before its margin was cut, when it was.
+struct Picture {
+  RgbImage image;
+  std::optional<Extent> uncut;
+};
+
+// Whether the picture is written as it is (see fit::FitAsItIs), whatever the palette.
+bool FitsAsItIs(const RgbImage& picture, const IndexedImage* converted,
+                fit::FitOptions options) {
+  options.palette.reset();
+  options.keep_whole_palette = false;
+  return fit::FitAsItIs(picture, converted, options).has_value();
+}
+
+// The source on `background`, turned as the settings say, its margin cut when --trim asks and
+// the whole picture does not fit as it is: trimming is for a picture that has to be shrunk,
+// and never makes a different image of one that is written without loss. That test leaves
+// any palette aside, so that the pictures a set's shared palette is chosen from are the ones
+// then fitted with it.
+Picture PreparePicture(const PngSource& source, const FitSettings& settings, Rgb8 background) {
+  RgbImage flattened = fit::Flatten(source.pixels, background);
+  if (!settings.trim) return {fit::Transformed(std::move(flattened), settings.transform), {}};
+  RgbImage whole = fit::Transformed(flattened, settings.transform);
+  const std::optional<fit::MarginCut> cut =
+      fit::FindMarginCut(source.pixels, LeastWorkingSize(settings));
+  if (!cut || FitsAsItIs(whole, ConvertersImage(source, settings), settings.options)) {
+    return {std::move(whole), {}};
+  }
+  const Extent uncut{whole.width, whole.height};
+  return {fit::Transformed(fit::CutOut(flattened, *cut), settings.transform), uncut};
+}
+
+}  // namespace
+
 RgbImage PictureToFit(const PngSource& source, const FitSettings& settings) {
   const std::optional<fit::BackgroundChoice> chosen =
       ChosenBackground(source, settings.background);
-  return fit::Transformed(
-      fit::Flatten(source.pixels, chosen ? chosen->color : settings.background.color),
-      settings.transform);
+  return PreparePicture(source, settings, chosen ? chosen->color : settings.background.color)
+      .image;
 }
 
 Expected<FittedSource> FitPngSource(const PngSource& source, const FitSettings& settings) {
@@ -82,14 +127,10 @@ Expected<FittedSource> FitPngSource(const PngSource& source, const FitSettings& 
   }
   fit.background = background;
   if (!source.transparent) fit.background_line.reset();
-  fit.flattened = fit::Transformed(fit::Flatten(source.pixels, background), settings.transform);
-
-  // The conversion commands' own image of the file, when they read it: the engine writes
-  // exactly it when the image fits as it is. A transformed picture is no longer theirs.
-  const IndexedImage* converted = source.indexed_available && !source.transparent &&
-                                          settings.transform.IsIdentity()
-                                      ? &source.indexed
-                                      : nullptr;
+  Picture picture = PreparePicture(source, settings, background);
+  fit.flattened = std::move(picture.image);
+  fit.uncut = picture.uncut;
+  const IndexedImage* converted = picture.uncut ? nullptr : ConvertersImage(source, settings);
   // The engine's own form, a value or one line, becomes the front ends' one.
   std::string error;
   std::optional<fit::FitOutcome> outcome =
@@ -104,6 +145,12 @@ Expected<FittedSource> FitPngSource(const PngSource& source, const FitSettings& 
                    std::to_string(settings.options.budget) + " bytes");
   }
   fit.outcome = std::move(*outcome);
+  if (fit.uncut) {
+    fit.outcome.choice = "margins cut: " + std::to_string(fit.uncut->width) + "x" +
+                         std::to_string(fit.uncut->height) + " to " +
+                         std::to_string(fit.flattened.width) + "x" +
+                         std::to_string(fit.flattened.height) + "; " + fit.outcome.choice;
+  }
   return fit;
 }
 

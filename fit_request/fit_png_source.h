@@ -18,7 +18,9 @@ namespace palvex {
 // bytes.
 struct FittedSource {
   fit::FitOutcome outcome;                     // the image, its figures and the choice
-  RgbImage flattened;  // the input on its background at working size, inverted and turned
+  // The input on its background at working size, margin cut (--trim), inverted and turned.
+  RgbImage flattened;
+  std::optional<Extent> uncut;  // the size of that picture before its margin was cut, if it was
   std::optional<std::string> background_line;  // for the report, when the input has transparency
   Rgb8 background{255, 255, 255};         // what the input was flattened onto
   std::optional<std::string> background_reason;  // why, when chosen automatically
@@ -44,12 +46,13 @@ Extent LeastWorkingSize(const FitSettings& settings);
 std::optional<fit::BackgroundChoice> ChosenBackground(const PngSource& source,
                                                       const BackgroundSpec& given);
 
-// The picture that is fitted: the source flattened onto its background, then changed as the
-// settings' transform says, as FitPngSource builds it.
+// The picture that is fitted: the source flattened onto its background, its margin cut when
+// --trim asks and the whole does not fit as it is, then changed as the settings' transform
+// says, as FitPngSource builds it.
 RgbImage PictureToFit(const PngSource& source, const FitSettings& settings);
 
-// Chooses the background, flattens, transforms, and fits (the image as it is when it already
-// fits, see FitImage). The problem says why when the settings cannot be met.
+// Chooses the background, flattens, cuts the margin (--trim), transforms, and fits (the image
+// as it is when it already fits, see FitImage); a cut margin leads the choice line. The problem says why when the settings cannot be met.
 Expected<FittedSource> FitPngSource(const PngSource& source, const FitSettings& settings);
 
 // The report of a fit, one fact a line.

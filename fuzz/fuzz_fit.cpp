@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fit/fit_image.h"
+#include "fit/trim.h"
 #include "fit_cli/run_fit.h"
 #include "fuzz_support.h"
 #include "im0/encode_im0.h"
@@ -188,6 +189,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             flattened.rgb.size() == std::size_t(flattened.width) * flattened.height * 3,
         "flattened size");
   fit::ChooseBackground(source.pixels);
+  // The margin --trim cuts: a smaller box inside the picture, at least the size asked.
+  const Extent least{std::min(flattened.width, 1 + shade % 9),
+                     std::min(flattened.height, 1 + shade % 5)};
+  if (const auto cut = fit::FindMarginCut(source.pixels, least)) {
+    const Extent kept = cut->size;
+    Check(kept.width >= least.width && kept.height >= least.height && cut->x >= 0 &&
+              cut->y >= 0 && cut->x + kept.width <= flattened.width &&
+              cut->y + kept.height <= flattened.height &&
+              (kept.width < flattened.width || kept.height < flattened.height),
+          "margin cut");
+    const RgbImage trimmed = fit::CutOut(flattened, *cut);
+    Check(trimmed.rgb.size() == std::size_t(kept.width) * kept.height * 3, "cut size");
+  }
 
   std::vector<fit::FitOptions> option_sets(2);
   option_sets[0].budget = 13 + shade % 243;  // every budget the command line allows
@@ -226,9 +240,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (search_in_command) {
     RunCommand(scratch, {L"--background", L"auto"});
   } else {
-    RunCommand(scratch, {L"--background", L"auto", L"--size",
-                         std::to_wstring(option_sets[1].size->width) + L"x" +
-                             std::to_wstring(option_sets[1].size->height)});
+    std::vector<std::wstring> options = {L"--background", L"auto", L"--size",
+                                         std::to_wstring(option_sets[1].size->width) + L"x" +
+                                             std::to_wstring(option_sets[1].size->height)};
+    if (shade % 4 == 1) options.push_back(L"--trim");
+    RunCommand(scratch, options);
   }
   return 0;
 }

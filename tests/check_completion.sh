@@ -73,7 +73,7 @@ check "$all_files" palvex s h2p ''
 # "fit" only as the first word; then its options in any order, their values, a PNG input.
 fit_options='--background|--budget|--colors|--dither|--downscale|--flip|--format|--help|--invert'
 fit_options+='|--jobs|--json|--output|--palette|--preview|--quiet|--recursive|--rotate'
-fit_options+='|--shared-palette|--show|--size|--version'
+fit_options+='|--shared-palette|--show|--size|--trim|--version'
 fit_options+='|-h|-j|-o|-q|-r'
 check "$fit_options" palvex fit -
 check "$png_files" palvex fit ''
@@ -84,6 +84,9 @@ check "$all_files" palvex fit --json ''
 check '' palvex fit -j ''
 check "$png_files" palvex fit -j 2 --json=r.json -o out ''
 check '--shared-palette|--show|--size' palvex fit --colors 4 --s
+# A flag takes no value: the input follows it.
+check '--trim' palvex fit --tr
+check "$png_files" palvex fit --trim ''
 check 'c|cmd|dec|hex|png' palvex fit --format ''
 check 'hex' palvex fit -q --format h
 check 'diffusion|none' palvex fit --dither ''

@@ -875,6 +875,8 @@ TEST(FitBatch, ReportsAreValidAgainstTheSchema) {
       {"--json", "batch.json", "-r", "--background", "auto", "--size", "8x8", "--colors", "4",
        "--dither", "diffusion", "--preview", "look", "-o", "out", "icons", "-"},
       {"--json", "shared.json", "--shared-palette", "-o", "shared", "icons/a.png", "icons/sub"},
+      {"--json", "trimmed.json", "--trim", "--shared-palette", "-o", "trimmed", "icons/a.png",
+       "icons/sub"},
       {"--json", "unread.json", "--shared-palette", "-o", "unread", "icons/broken.png",
        "missing.png"},
       {"--json", "given.json", "--palette", "#000000,#ffffff,#ff0000", "-o", "b.txt",

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "convert_cli/image_converter.h"
@@ -463,6 +464,7 @@ TEST(FitCommand, RefusalsNameTheProblemAndWriteNothing) {
       {{"--dither", "ordered", "in.png"}, hinted("--dither ordered is not one of none, diffusion")},
       {{"--downscale", "lanczos", "in.png"},
        hinted("--downscale lanczos is not one of detail, area")},
+      {{"--trim=yes", "in.png"}, hinted("--trim takes no value: --trim=yes")},
       {{"--format", "gif", "in.png"}, hinted("--format gif is not one of cmd, hex, dec, png, c")},
       {{"--format", "C", "in.png"}, hinted("--format C is not one of cmd, hex, dec, png, c")},
       {{"--rotate", "45", "in.png"}, hinted("--rotate 45 is not one of 0, 90, 180, 270")},
@@ -697,6 +699,138 @@ TEST(FitCommand, ARotatedPictureIsSizedAsItStandsTurned) {
   EXPECT_EQ(refused.exit_status, 1);
   EXPECT_EQ(refused.err, "Error... --size 40x20 is larger than the input rotated (20x40)\n");
   EXPECT_FALSE(FileExists(work.File("a.txt")));
+}
+
+// ---- Trimming the margin ----------------------------------------------------------------
+
+// A 48x48 icon whose drawing, a 24x24 black square with a 16x16 red middle, sits in the middle
+// of an empty margin: transparent, or opaque white.
+PngFixture FramedSquare(bool transparent) {
+  PngFixture png;
+  png.width = 48;
+  png.height = 48;
+  png.color_type = transparent ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+  for (std::uint32_t y = 0; y < 48; ++y) {
+    for (std::uint32_t x = 0; x < 48; ++x) {
+      const bool drawn = x >= 12 && x < 36 && y >= 12 && y < 36;
+      const bool middle = x >= 16 && x < 32 && y >= 16 && y < 32;
+      const std::uint32_t r = !drawn ? 255 : middle ? 220 : 0, gb = drawn ? 0 : 255;
+      png.samples.insert(png.samples.end(), {r, gb, gb});
+      if (transparent) png.samples.push_back(drawn ? 255 : 0);
+    }
+  }
+  return png;
+}
+
+// --trim cuts the empty margin before the picture is shrunk, so that the drawing fills the
+// result; the choice says what was cut, and the report for programs that it was asked.
+TEST(FitCommand, TrimFillsTheResultWithTheDrawing) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  WritePngFixture(work.File("clear.png"), FramedSquare(true));
+  WritePngFixture(work.File("white.png"), FramedSquare(false));
+  const auto fit = [&](const std::string& input, std::vector<std::string> options) {
+    options.insert(options.begin(), {"fit", "--format", "png", "-o", "out.png"});
+    options.push_back(input);
+    const ProcessResult result = RunPalvex(options, dir);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    return std::pair{result.err, ReadFile(work.File("out.png"))};
+  };
+  constexpr std::int32_t kBlack = 0x000000, kRed = 0xDC0000, kWhite = 0xFFFFFF;
+
+  // Halved exactly once cut: the square's 4-pixel edge becomes 2 pixels, its middle 8x8.
+  const auto [clear_report, clear_png] = fit("clear.png", {"--trim", "--size", "12x12"});
+  EXPECT_NE(clear_report.find("\nChoice: margins cut: 48x48 to 24x24; 12x12 "),
+            std::string::npos)
+      << clear_report;
+  const Colors trimmed = ReadColors(work.File("out.png"));
+  ASSERT_EQ(trimmed.width, 12);
+  for (const auto& [x, y, color] : {std::tuple{0, 0, kBlack}, std::tuple{1, 6, kBlack},
+                                    std::tuple{2, 2, kRed}, std::tuple{9, 9, kRed},
+                                    std::tuple{11, 11, kBlack}}) {
+    EXPECT_EQ(trimmed.pixels[y * 12 + x], color) << x << "," << y;
+  }
+  // An opaque margin of the corners' colour is cut the same way, to the same picture.
+  const auto [white_report, white_png] = fit("white.png", {"--trim", "--size", "12x12"});
+  EXPECT_NE(white_report.find("Choice: margins cut: 48x48 to 24x24; "), std::string::npos);
+  EXPECT_EQ(white_png, clear_png);
+
+  // Without --trim the margin stays, and nothing says it was cut.
+  const auto [whole_report, whole_png] = fit("clear.png", {"--size", "12x12"});
+  EXPECT_EQ(whole_report.find("margins cut"), std::string::npos) << whole_report;
+  EXPECT_EQ(ReadColors(work.File("out.png")).pixels[0], kWhite);
+
+  // Without --size the search works on the cut picture: the drawing reaches the corners.
+  const auto [searched_report, searched_png] = fit("clear.png", {"--trim"});
+  EXPECT_NE(searched_report.find("Choice: margins cut: 48x48 to 24x24; "), std::string::npos);
+  const Colors searched = ReadColors(work.File("out.png"));
+  EXPECT_LE(searched.width, 24);
+  EXPECT_EQ(searched.pixels.front(), kBlack);
+  EXPECT_EQ(searched.pixels.back(), kBlack);
+
+  // With --rotate the size asked is the turned picture's; this drawing looks the same turned.
+  const auto [turned_report, turned_png] =
+      fit("clear.png", {"--trim", "--rotate", "90", "--size", "12x12"});
+  EXPECT_EQ(turned_png, clear_png);
+
+  // A set with one shared palette, chosen from the cut pictures it then fits.
+  const ProcessResult set =
+      RunPalvex({"fit", "-q", "--trim", "--shared-palette", "--size", "12x12", "--format", "png",
+                 "-o", "set", "clear.png", "white.png"},
+                dir);
+  ASSERT_EQ(set.exit_status, 0) << set.err;
+  EXPECT_EQ(ReadColors(work.File("set/clear.png")), trimmed);
+  EXPECT_EQ(ReadColors(work.File("set/white.png")), trimmed);
+
+  const ProcessResult json = RunPalvex(
+      {"fit", "-q", "--trim", "--json", "-", "-o", "out.txt", "white.png"}, dir);
+  ASSERT_EQ(json.exit_status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"trim\": true"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"choice\": \"margins cut: 48x48 to 24x24; "), std::string::npos);
+  const ProcessResult untrimmed_json =
+      RunPalvex({"fit", "-q", "--json", "-", "-o", "out.txt", "white.png"}, dir);
+  EXPECT_EQ(untrimmed_json.exit_status, 0);
+  EXPECT_EQ(untrimmed_json.out.find("trim"), std::string::npos) << untrimmed_json.out;
+}
+
+// An image that fits as it is is written as it is, --trim or not: nothing is shrunk, so a cut
+// would only change its framing. So is one of nothing but margin.
+TEST(FitCommand, TrimLeavesAnImageThatFitsAsItIsWhole) {
+  TempDir work;
+  const std::string dir = work.path().string();
+  WritePngFixture(work.File("letters.png"), LetterPng("AAAA/ABCA/AAAA/AAAA"));
+  PngFixture clear;
+  clear.width = 40;
+  clear.height = 40;
+  clear.color_type = PNG_COLOR_TYPE_RGB_ALPHA;
+  clear.samples.assign(40 * 40 * 4, 0);
+  WritePngFixture(work.File("clear.png"), clear);
+  for (const char* input : {"letters.png", "clear.png", "clear.png --size 8x8"}) {
+    SCOPED_TRACE(input);
+    const auto run = [&](bool trim) {
+      std::vector<std::string> arguments = {"fit", "--format", "hex", "-o", "out.hex"};
+      if (trim) arguments.push_back("--trim");
+      std::string text = input;
+      for (std::size_t space; (space = text.find(' ')) != std::string::npos;) {
+        arguments.push_back(text.substr(0, space));
+        text.erase(0, space + 1);
+      }
+      arguments.push_back(text);
+      const ProcessResult result = RunPalvex(arguments, dir);
+      EXPECT_EQ(result.exit_status, 0) << result.err;
+      return std::pair{result.err, ReadFile(work.File("out.hex"))};
+    };
+    const auto [report, hex] = run(true);
+    EXPECT_EQ(report.find("margins cut"), std::string::npos) << report;
+    EXPECT_EQ(hex, run(false).second);
+  }
+  // The letters fit as they are, written as p2h writes them.
+  ASSERT_EQ(RunPalvex({"p2h", "-o", "p2h.hex", "letters.png"}, dir).exit_status, 0);
+  ASSERT_EQ(
+      RunPalvex({"fit", "-q", "--trim", "--format", "hex", "-o", "out.hex", "letters.png"}, dir)
+          .exit_status,
+      0);
+  EXPECT_EQ(ReadFile(work.File("out.hex")), ReadFile(work.File("p2h.hex")));
 }
 
 // --format c: the IM0 bytes as C source, the array named after the input.

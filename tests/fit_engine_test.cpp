@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "fit/resample.h"
 #include "fit/shrink.h"
 #include "fit/transform.h"
+#include "fit/trim.h"
 #include "im0/encode_im0.h"
 #include "im0/data_size.h"
 
@@ -188,6 +191,113 @@ TEST(Shrink, CutsAPlainMarginWhenTheDrawingFits) {
   // Too small for the drawing: scaled instead.
   Shrink(image, {1, 1}, &placement);
   EXPECT_TRUE(placement.resampled);
+}
+
+// "..##/.#:." : one character a pixel, rows joined by '/'. '.' fully transparent (its colour
+// black), ':' red at half alpha, '#' opaque black, 'w' opaque white.
+RgbaImage PixelMap(const std::string& rows) {
+  RgbaImage image;
+  for (const char c : rows) {
+    if (c == '/') {
+      ++image.height;
+      continue;
+    }
+    if (image.height == 0) ++image.width;
+    switch (c) {
+      case '.': image.rgba.insert(image.rgba.end(), {0, 0, 0, 0}); break;
+      case ':': image.rgba.insert(image.rgba.end(), {200, 0, 0, 128}); break;
+      case '#': image.rgba.insert(image.rgba.end(), {0, 0, 0, 255}); break;
+      default: image.rgba.insert(image.rgba.end(), {255, 255, 255, 255}); break;
+    }
+  }
+  ++image.height;
+  return image;
+}
+
+std::string Rows(const std::vector<std::string>& rows) {
+  std::string joined;
+  for (const std::string& row : rows) joined += (joined.empty() ? "" : "/") + row;
+  return joined;
+}
+
+TEST(FindMarginCut, KeepsTheDrawingAtThePicturesProportionsCentredWhereItCan) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> rows;
+    Extent least;
+    std::optional<std::array<int, 4>> kept;  // x, y, width, height; nullopt: nothing cut
+  };
+  const std::vector<Case> cases = {
+      {"a transparent margin; a half-transparent pixel is drawing",
+       {"......", "......", "..##:.", "..#...", "......", "......"}, {}, {{2, 2, 3, 3}}},
+      {"an opaque picture's margin is the corners' colour",
+       {"wwwwww", "w#wwww", "wwwwww", "wwww#w", "wwwwww", "wwwwww"}, {}, {{1, 1, 4, 4}}},
+      {"a drawing at the left edge: the square box stops at the edge",
+       {"........", "###.....", "#.#.....", "#.......", "#.......", "#.#.....", "###.....",
+        "........"},
+       {}, {{0, 1, 6, 6}}},
+      {"a picture twice as wide keeps that proportion",
+       {"............", "............", ".....##.....", ".....##.....", "............",
+        "............"},
+       {}, {{4, 2, 4, 2}}},
+      {"a tall drawing on a wide picture, near its right edge",
+       {"............", "..........#.", "..........#.", "..........#.", "..........#.",
+        "............"},
+       {}, {{4, 1, 8, 4}}},
+      {"one pixel in a corner, grown to the picture's 2:1",
+       {".......#", "........", "........", "........"}, {}, {{6, 0, 2, 1}}},
+      {"one pixel in a square picture", {"....", "..#.", "....", "...."}, {}, {{2, 1, 1, 1}}},
+      {"one pixel, at least 4x2 asked", {"........", "........", "........", "......#."},
+       {4, 2}, {{4, 2, 4, 2}}},
+      {"at least the size asked, grown to the proportions",
+       {"........", "........", "........", "...##...", "...##...", "........", "........",
+        "........"},
+       {6, 2}, {{1, 1, 6, 6}}},
+      {"a drawing as wide as a square picture keeps all of it",
+       {"......", "......", "######", "######", "......", "......"}, {}, std::nullopt},
+      {"nothing but a transparent margin", {"....", "....", "...."}, {}, std::nullopt},
+      {"nothing but an opaque colour", {"www", "www"}, {}, std::nullopt},
+      {"corners of two colours: no plain margin", {"wwww", "w#ww", "www#"}, {}, std::nullopt},
+      {"with transparency, only transparent pixels are margin",
+       {"wwwwww", "w:wwww", "wwwwww", "wwwwww"}, {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RgbaImage picture = PixelMap(Rows(c.rows));
+    const std::optional<MarginCut> cut = FindMarginCut(picture, c.least);
+    ASSERT_EQ(cut.has_value(), c.kept.has_value());
+    if (cut) {
+      EXPECT_EQ((std::array<int, 4>{cut->x, cut->y, cut->size.width, cut->size.height}), *c.kept);
+    }
+    // An opaque picture's margin is the same whether it is read with its alpha or without.
+    bool opaque = true;
+    for (std::size_t i = 3; i < picture.rgba.size(); i += 4) opaque &= picture.rgba[i] == 255;
+    if (!opaque) continue;
+    const std::optional<MarginCut> flat_cut = FindMarginCut(Flatten(picture, {9, 9, 9}), c.least);
+    ASSERT_EQ(flat_cut.has_value(), c.kept.has_value());
+    if (flat_cut) {
+      EXPECT_EQ((std::array<int, 4>{flat_cut->x, flat_cut->y, flat_cut->size.width,
+                                    flat_cut->size.height}),
+                *c.kept);
+    }
+  }
+}
+
+TEST(FindMarginCut, TheCutHoldsTheDrawingsPixelsUnchanged) {
+  const RgbaImage picture =
+      PixelMap(Rows({"........", "........", "..#:....", "...#....", "........", "........"}));
+  const std::optional<MarginCut> cut = FindMarginCut(picture, {});
+  ASSERT_TRUE(cut);
+  const RgbImage flat = Flatten(picture, {255, 255, 255});
+  const RgbImage kept = CutOut(flat, *cut);
+  ASSERT_EQ((Extent{kept.width, kept.height}), (Extent{3, 2}));
+  for (int y = 0; y < kept.height; ++y) {
+    for (int x = 0; x < kept.width; ++x) {
+      EXPECT_EQ(kept.At(x, y), flat.At(cut->x + x, cut->y + y)) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(kept.At(0, 0), (Rgb8{0, 0, 0}));
+  EXPECT_EQ(kept.At(1, 1), (Rgb8{0, 0, 0}));
 }
 
 TEST(Shrink, DropsTheLineMostLikeItsNeighbourRatherThanResampling) {

@@ -18,7 +18,8 @@
 //     gallery per recipe (hand-drawn-SIZE-COLOURS.png): twelve pairs chosen by a rule, the
 //     hand-drawn icon, palvex's and the best peer's side by side.
 //
-// Environment: BENCH_LIMIT keeps N pairs spread over the list; BENCH_JOBS (default 2) threads.
+// Environment: BENCH_LIMIT keeps N pairs spread over the list; BENCH_JOBS (default 2) threads;
+// BENCH_DOWNSCALE=area the engine's default way down; BENCH_TRIM=1 the margin cut first.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -39,6 +41,7 @@
 #include "fit/fit_image.h"
 #include "fit/oklab.h"
 #include "fit/quality.h"
+#include "fit/trim.h"
 #include "image/expand_indexed.h"
 #include "distinct_colors.h"
 #include "gallery_font.h"
@@ -316,7 +319,7 @@ struct Measures {
 };
 
 struct Row {
-  std::string id, theme;
+  std::string id, theme, large;  // large: the drawing as the theme ships it, with its alpha
   bool applies[kRecipeCount] = {};
   Measures tools[kRecipeCount][kToolCount];
   RgbImage hand[kRecipeCount], palvex[kRecipeCount];
@@ -346,6 +349,7 @@ std::vector<Row> ReadPairs(const std::string& work) {
     Row row;
     row.id = f[0];
     row.theme = f[1];
+    row.large = f[3];
     row.applies[0] = row.applies[1] = f[5] != "-";
     row.applies[2] = f[6] != "-";
     rows.push_back(std::move(row));
@@ -359,6 +363,25 @@ palvex::fit::Downscale JudgedDownscale() {
   const char* chosen = std::getenv("BENCH_DOWNSCALE");
   return chosen != nullptr && std::string(chosen) == "area" ? palvex::fit::Downscale::kArea
                                                             : palvex::fit::Downscale::kDetail;
+}
+
+// BENCH_TRIM=1: palvex's engine is given the drawing with its empty margin cut, as
+// `palvex fit --trim` cuts it (fit::FindMarginCut on the drawing with its alpha); the peers
+// and yardsticks keep the whole drawing.
+bool Trimmed() {
+  const char* trim = std::getenv("BENCH_TRIM");
+  return trim != nullptr && std::string(trim) == "1";
+}
+
+// What palvex fits at `size`: the source, or with BENCH_TRIM its margin cut.
+RgbImage PalvexSource(const RgbImage& source, const Row& row, palvex::Extent size) {
+  RgbaImage drawing;
+  if (!Trimmed() || !bench::ReadRgba(row.large, drawing) || drawing.width != source.width ||
+      drawing.height != source.height) {
+    return source;
+  }
+  const std::optional<palvex::fit::MarginCut> cut = palvex::fit::FindMarginCut(drawing, size);
+  return cut ? palvex::fit::CutOut(source, *cut) : source;
 }
 
 void JudgeOne(Row& row, const std::string& work) {
@@ -378,7 +401,8 @@ void JudgeOne(Row& row, const std::string& work) {
     options.colors = recipe.colors;
     options.downscale = JudgedDownscale();
     std::string error;
-    if (auto fitted = palvex::fit::FitImage(source, options, error)) {
+    if (auto fitted = palvex::fit::FitImage(PalvexSource(source, row, *options.size), options,
+                                            error)) {
       row.palvex[r] = palvex::ExpandIndexed(fitted->image);
       row.tools[r][kPalvex] = Measure(hand, row.palvex[r]);
     }

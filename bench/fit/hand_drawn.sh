@@ -6,7 +6,9 @@
 # Results: BUILD_DIR/bench-fit/hand-drawn/out (hand-drawn.md, hand-drawn-raw.tsv, galleries).
 # The themes are Debian packages fetched (never installed) into BENCH_CACHE (default
 # ~/.cache/palvex-bench/themes). BENCH_LIMIT=N keeps N icons spread over the list;
-# BENCH_DOWNSCALE=area judges the engine's default way down instead of --downscale detail.
+# BENCH_DOWNSCALE=area judges the engine's default way down instead of --downscale detail;
+# BENCH_TRIM=1 gives the engine the drawing with its empty margin cut, as --trim does (results
+# then in BUILD_DIR/bench-fit/hand-drawn/out-trim).
 set -eu
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=${1:-$source_dir/build-bench}
@@ -48,7 +50,9 @@ cmake --build "$build_dir" -j2 --target bench_fit_hand_drawn >/dev/null
 base=$build_dir/bench-fit/hand-drawn
 work=$base/work
 rm -rf "$work/source" "$work/hand"
-mkdir -p "$work" "$base/out"
+results=$base/out
+[ "${BENCH_TRIM:-}" = 1 ] && results=$base/out-trim
+mkdir -p "$work" "$results"
 "$build_dir/bench/fit/bench_fit_hand_drawn" prepare "$themes" "$rendered" "$work"
 
 # The peers, on the source flattened on white and shrunk by ImageMagick's -resize, as a user
@@ -86,4 +90,4 @@ for side in 16 22; do
   done
 done
 
-"$build_dir/bench/fit/bench_fit_hand_drawn" judge "$work" "$base/out"
+"$build_dir/bench/fit/bench_fit_hand_drawn" judge "$work" "$results"
