@@ -186,7 +186,10 @@ void AddOptionFacts(const FitSettings& settings) {
   AddFact(facts, "dither", options.dither == fit::Dither::kDiffusion ? "diffusion" : "none");
   std::string palette;
   if (options.palette) {
-    for (const Rgb8 color : *options.palette) palette += (palette.empty() ? "" : ",") + HexColor(color);
+    for (const Rgb8 color : *options.palette) {
+      if (!palette.empty()) palette += ',';
+      palette += HexColor(color);
+    }
   }
   AddFact(facts, "palette", options.palette ? palette : "none");
   AddFact(facts, "invert", settings.transform.invert ? "1" : "0");
@@ -409,7 +412,8 @@ PALVEX_EXPORT int palvex_shared_choose(const char* options) {
       fit::ChooseSharedPalette(inputs, page.request.settings.options, error);
   if (!palette) return web::Refuse(error);
   for (const Rgb8 color : *palette) {
-    results.text += (results.text.empty() ? "" : ",") + HexColor(color);
+    if (!results.text.empty()) results.text += ',';
+    results.text += HexColor(color);
   }
   return 1;
 }
