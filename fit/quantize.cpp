@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <limits>
 #include <random>
@@ -46,15 +45,6 @@ constexpr std::size_t kExchangeColors = 256;
 constexpr int kImproveRounds = 30;
 // A move must gain more than rounding noise, so that the search never cycles.
 constexpr double kMeaningfulGain = 1e-12;
-// The dark end of the drawn lines: the lightness below which this share of the picture's edge
-// strength lies. Low enough to reach a 1-px outline, high enough that a stray dark pixel alone
-// does not set it.
-constexpr double kDarkEndShare = 0.05;
-// A palette that keeps the dark end is taken while its loss is at most this much above the
-// best free palette's and its worst pixels are no worse (no feature is lost for the line).
-constexpr double kDarkEndAllowance = 0.2;
-// From this many colours on, one entry can hold the dark end and still leave the fills two.
-constexpr std::size_t kDarkEndColors = 3;
 
 // A distinct colour of the image and how many pixels have it.
 struct Point {
@@ -271,8 +261,7 @@ std::vector<Lab> SplitSeeds(const std::vector<Point>& points, std::size_t k) {
 
 // Weighted Lloyd iterations: each centre moves to the mean of its pixels. An emptied centre
 // moves to the colour that is worst served.
-// The first `fixed` centres stay where they are.
-void Lloyd(const std::vector<Point>& points, std::vector<Lab>& centers, std::size_t fixed) {
+void Lloyd(const std::vector<Point>& points, std::vector<Lab>& centers) {
   std::vector<std::size_t> owner(points.size(), centers.size());
   for (int iteration = 0; iteration < kLloydIterations; ++iteration) {
     bool changed = false;
@@ -291,7 +280,7 @@ void Lloyd(const std::vector<Point>& points, std::vector<Lab>& centers, std::siz
       a[owner[i]] += p.weight * p.lab.a;
       b[owner[i]] += p.weight * p.lab.b;
     }
-    for (std::size_t j = fixed; j < centers.size(); ++j) {
+    for (std::size_t j = 0; j < centers.size(); ++j) {
       if (w[j] > 0) {
         centers[j] = {l[j] / w[j], a[j] / w[j], b[j] / w[j]};
         continue;
@@ -351,12 +340,11 @@ Lab GeometricMedian(const std::vector<Point>& points, const std::vector<std::siz
 
 // Moves one entry at a time to wherever lowers the total error most: any of the most frequent
 // colours of the image (an exchange that k-means alone never makes) or the mean or the
-// geometric median of its own pixels, until no move helps. The first `fixed` entries are
-// kept: they never move or snap.
+// geometric median of its own pixels, until no move helps.
 class Search {
  public:
-  Search(const std::vector<Point>& points, const Objective& objective, std::size_t fixed)
-      : points_(points), objective_(objective), fixed_(fixed) {
+  Search(const std::vector<Point>& points, const Objective& objective)
+      : points_(points), objective_(objective) {
     TabulateExchangeColors();
   }
 
@@ -369,7 +357,7 @@ class Search {
     std::vector<double> scratch(points_.size());
     for (int round = 0; round < kImproveRounds; ++round) {
       bool moved = false;
-      for (std::size_t j = fixed_; j < k; ++j) {
+      for (std::size_t j = 0; j < k; ++j) {
         LeaveOut(j, k, penalties, left_out);
         Move best{left_out.cost, entries[j]};
         TryExchanges(left_out, best);
@@ -496,7 +484,7 @@ class Search {
   // the pixels it serves (a background pulled slightly off by the rest), then, for an entry
   // not exact, the nearest to it.
   void SnapEachEntry(std::vector<Entry>& entries, double& cost) const {
-    for (std::size_t j = fixed_; j < entries.size(); ++j) {
+    for (std::size_t j = 0; j < entries.size(); ++j) {
       std::size_t nearest = 0, heaviest = points_.size();
       double nearest_distance = kInfinity;
       for (std::size_t i = 0; i < points_.size(); ++i) {
@@ -546,7 +534,7 @@ class Search {
           nearest = j;
         }
       }
-      if (entries[nearest].rgb == plain || nearest < fixed_) continue;
+      if (entries[nearest].rgb == plain) continue;
       const Entry kept = entries[nearest];
       entries[nearest] = MakeEntry(points_[point]);
       const double snapped = Cost(points_, entries, objective_);
@@ -560,7 +548,6 @@ class Search {
 
   const std::vector<Point>& points_;
   Objective objective_;
-  std::size_t fixed_;
   std::vector<std::size_t> exchange_colors_;  // indices into points_
   std::vector<double> to_exchange_color_;     // colour-major: [c * points + i]
 };
@@ -571,36 +558,22 @@ std::vector<Entry> Entries(const std::vector<Lab>& centers) {
   return entries;
 }
 
-// Starting centres from every seeding, each settled by k-means. Each kept colour takes the place
-// of the seed nearest to it and stays.
-std::vector<std::vector<Lab>> SettledSeedings(const std::vector<Point>& points, std::size_t k,
-                                              const std::vector<Lab>& kept) {
+// Starting centres from every seeding, each settled by k-means.
+std::vector<std::vector<Lab>> SettledSeedings(const std::vector<Point>& points, std::size_t k) {
   std::vector<std::vector<Lab>> seeds{MaxMinSeeds(points, k), FrequentSeeds(points, k),
                                       SplitSeeds(points, k)};
   for (std::uint32_t seed = 1; seed <= kRandomSeedings; ++seed) {
     seeds.push_back(PlusPlusSeeds(points, k, seed));
   }
-  for (std::vector<Lab>& centers : seeds) {
-    for (std::size_t f = 0; f < kept.size() && f < centers.size(); ++f) {
-      std::size_t nearest = f;
-      for (std::size_t j = f + 1; j < centers.size(); ++j) {
-        if (SquaredDistance(centers[j], kept[f]) < SquaredDistance(centers[nearest], kept[f])) {
-          nearest = j;
-        }
-      }
-      centers[nearest] = centers[f];
-      centers[f] = kept[f];
-    }
-    Lloyd(points, centers, kept.size());
-  }
+  for (std::vector<Lab>& centers : seeds) Lloyd(points, centers);
   return seeds;
 }
 
-// The palette of at most k colours that costs least under `objective`, with the `kept` colours
-// among its entries: the image's own colours when they are few enough; else k-means from every
-// seeding, the best few refined by the search and snapped to exact colours.
+// The palette of at most k colours that costs least under `objective`: the image's own colours
+// when they are few enough; else k-means from every seeding, the best few refined by the search
+// and snapped to exact colours.
 std::vector<Rgb8> ChoosePalette(const std::vector<Point>& points, std::size_t k,
-                                const Objective& objective, const std::vector<Lab>& kept = {}) {
+                                const Objective& objective) {
   std::vector<Rgb8> palette;
   if (points.size() <= k) {
     for (const Point& p : points) palette.push_back(p.rgb);
@@ -608,12 +581,12 @@ std::vector<Rgb8> ChoosePalette(const std::vector<Point>& points, std::size_t k,
   }
   std::vector<std::pair<double, std::size_t>> ranked;
   std::vector<std::vector<Entry>> starts;
-  for (const std::vector<Lab>& centers : SettledSeedings(points, k, kept)) {
+  for (const std::vector<Lab>& centers : SettledSeedings(points, k)) {
     starts.push_back(Entries(centers));
     ranked.push_back({Cost(points, starts.back(), objective), starts.size() - 1});
   }
   std::sort(ranked.begin(), ranked.end());
-  const Search search(points, objective, kept.size());
+  const Search search(points, objective);
   std::vector<Entry> best;
   double best_cost = kInfinity;
   for (std::size_t r = 0; r < std::min(kStartsRefined, ranked.size()); ++r) {
@@ -628,65 +601,6 @@ std::vector<Rgb8> ChoosePalette(const std::vector<Point>& points, std::size_t k,
   }
   for (const Entry& e : best) palette.push_back(e.rgb);
   return palette;
-}
-
-// How strongly each pixel stands out as a line or an edge: its OKLab distance from the mean of
-// its neighbours (the 8 around it, those inside the image). A 1-px line scores its full
-// contrast, the two sides of a soft edge about half of it, a flat fill 0.
-std::vector<double> EdgeStrength(const RgbImage& image) {
-  const int w = image.width, h = image.height;
-  std::vector<Lab> lab(std::size_t(w) * std::size_t(h));
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) lab[std::size_t(y) * w + x] = ToOklab(image.At(x, y));
-  }
-  std::vector<double> strength(lab.size(), 0.0);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      Lab sum{0, 0, 0};
-      int neighbours = 0;
-      for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny) {
-        for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
-          if (nx == x && ny == y) continue;
-          const Lab& q = lab[std::size_t(ny) * w + nx];
-          sum = {sum.l + q.l, sum.a + q.a, sum.b + q.b};
-          ++neighbours;
-        }
-      }
-      if (neighbours == 0) continue;
-      const Lab mean{sum.l / neighbours, sum.a / neighbours, sum.b / neighbours};
-      strength[std::size_t(y) * w + x] = Distance(lab[std::size_t(y) * w + x], mean);
-    }
-  }
-  return strength;
-}
-
-// The colour of the dark end of the drawn lines: pixels taken from the darkest up, each
-// counting its edge strength, the one where kDarkEndShare of the total is reached. Edges, not
-// pixel counts, so that a thin outline counts as much as it shows, and a dark fill counts only
-// at its rim. Ties in lightness go by colour value, so that nothing depends on the sort.
-Lab DarkEnd(const RgbImage& image) {
-  const std::vector<double> strength = EdgeStrength(image);
-  struct Drawn {
-    double lightness;
-    std::uint32_t rgb;
-    double strength;
-  };
-  std::vector<Drawn> pixels;
-  double total = 0;
-  for (std::size_t i = 0; i < strength.size(); ++i) {
-    const Rgb8 c = image.At(int(i % image.width), int(i / image.width));
-    pixels.push_back({ToOklab(c).l, PackRgb(c), strength[i]});
-    total += strength[i];
-  }
-  std::sort(pixels.begin(), pixels.end(), [](const Drawn& x, const Drawn& y) {
-    return x.lightness != y.lightness ? x.lightness < y.lightness : x.rgb < y.rgb;
-  });
-  double reached = 0;
-  for (const Drawn& p : pixels) {
-    reached += p.strength;
-    if (reached >= kDarkEndShare * total && reached > 0) return ToOklab(UnpackRgb(p.rgb));
-  }
-  return ToOklab(UnpackRgb(pixels.front().rgb));
 }
 
 // Under `palette`, the points weighted by their pixel counts: where the worst pixels start (the
@@ -748,47 +662,25 @@ IndexedImage Quantize(const RgbImage& image, int colors, Dither dither) {
   // whole (its start is then 0).
   const std::vector<Rgb8> mean_palette = ChoosePalette(points, k, {});
   const auto [tail_start, worst_mean] = TailOf(points, mean_palette);
-  std::vector<std::vector<Rgb8>> palettes{
+  const std::vector<std::vector<Rgb8>> palettes{
       mean_palette, ChoosePalette(points, k, {2, 0, 0}),
       ChoosePalette(points, k, {1, tail_start, kTailWeight}),
       ChoosePalette(points, k, {1, worst_mean / 2, kTailWeight})};
-  // With room beside it, palettes that keep the dark end of the drawn lines: a thin dark
-  // outline is a few pixels, so the free palettes merge it with the mid-tones it borders.
-  const std::size_t free_palettes = palettes.size();
-  if (k >= kDarkEndColors) {
-    const Lab dark_end = DarkEnd(image);
-    palettes.push_back(ChoosePalette(points, k, {}, {dark_end}));
-    palettes.push_back(ChoosePalette(points, k, {2, 0, 0}, {dark_end}));
-  }
-  // The one that looks closest: mean error, structure and the worst pixels together; one that
-  // keeps the dark end while it looks nearly as close.
-  IndexedImage best, best_dark;
-  double best_loss = kInfinity, best_dark_loss = kInfinity;
-  double best_worst = kInfinity, best_dark_worst = kInfinity;
+  // The one that looks closest: mean error, structure and the worst pixels together.
+  IndexedImage best;
+  double best_loss = kInfinity;
   for (std::size_t c = 0; c < palettes.size(); ++c) {
-    const auto group = palettes.begin() + (c < free_palettes ? 0 : free_palettes);
-    if (std::find(group, palettes.begin() + c, palettes[c]) != palettes.begin() + c) {
+    if (std::find(palettes.begin(), palettes.begin() + c, palettes[c]) != palettes.begin() + c) {
       continue;  // the same palette again: the same result
     }
     IndexedImage mapped = MapInFirstUseOrder(image, palettes[c], dither);
     const RgbImage shown = ExpandIndexed(mapped);
-    const double worst = WorstPixelsOklabError(image, shown);
-    const double loss =
-        CombinedLoss(MeanOklabError(image, shown), LumaSsim(image, shown)) + kWorstPixelsWeight * worst;
-    if (c >= free_palettes) {
-      if (loss < best_dark_loss) {
-        best_dark_loss = loss;
-        best_dark_worst = worst;
-        best_dark = std::move(mapped);
-      }
-    } else if (loss < best_loss) {
+    const double loss = CombinedLoss(MeanOklabError(image, shown), LumaSsim(image, shown)) +
+                        kWorstPixelsWeight * WorstPixelsOklabError(image, shown);
+    if (loss < best_loss) {
       best_loss = loss;
-      best_worst = worst;
       best = std::move(mapped);
     }
-  }
-  if (best_dark_loss <= best_loss * (1 + kDarkEndAllowance) && best_dark_worst <= best_worst) {
-    return best_dark;
   }
   return best;
 }
