@@ -128,18 +128,18 @@ TEST(DetailDownscale, KeepsAThinDarkLineDarkWhereTheAverageFadesIt) {
     EXPECT_EQ(detail.At(1, y).r, 230);
     EXPECT_EQ(detail.At(3, y).r, 230);
   }
-  // What the fit does by default (the plain average), and with `--downscale detail`.
+  // What the fit does by default (the line kept dark), and with `--downscale area`.
   FitOptions options;
   options.size = Extent{8, 8};
   options.colors = 2;
   std::string error;
-  const auto plain = FitImage(drawing, options, error);
-  ASSERT_TRUE(plain) << error;
-  EXPECT_EQ(plain->reference.rgb, area.rgb);
-  options.downscale = Downscale::kDetail;
   const auto fitted = FitImage(drawing, options, error);
   ASSERT_TRUE(fitted) << error;
   EXPECT_EQ(fitted->reference.rgb, detail.rgb);
+  options.downscale = Downscale::kArea;
+  const auto plain = FitImage(drawing, options, error);
+  ASSERT_TRUE(plain) << error;
+  EXPECT_EQ(plain->reference.rgb, area.rgb);
 }
 
 TEST(DetailDownscale, KeepsFlatAreasExactAtAnyRatioAndNeverEnlarges) {
