@@ -16,9 +16,9 @@ namespace palvex::fit {
 enum class Dither { kNone, kDiffusion };
 
 // How a picture is shrunk to the result's size. kArea is the plain area average (Catmull-Rom at
-// ratios that do not divide); kDetail keeps thin dark outlines and lines dark, as small icons
-// are drawn by hand. kArea stays the default until the palette search keeps the dark outline
-// that kDetail preserves (measured against hand-drawn icons in bench/fit).
+// ratios that do not divide); kDetail, the default, keeps thin dark outlines and lines dark, as
+// small icons are drawn by hand (closer to them in bench/fit's hand-drawn judge, and as close
+// to the picture as kArea in its main benchmark).
 enum class Downscale { kDetail, kArea };
 
 struct FitOptions {
@@ -26,7 +26,7 @@ struct FitOptions {
   std::optional<Extent> size;        // fixed output size; chosen by the search when absent
   std::optional<int> colors;       // fixed colour count; chosen by the search when absent
   Dither dither = Dither::kNone;
-  Downscale downscale = Downscale::kArea;
+  Downscale downscale = Downscale::kDetail;
   // The only colours the result may use (1 to 256, none twice), for a display that shows a
   // fixed set: at most `colors` of them, fewer where no pixel needs one, in this order.
   // Absent: the colours are chosen freely.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -45,6 +47,14 @@ constexpr std::size_t kExchangeColors = 256;
 constexpr int kImproveRounds = 30;
 // A move must gain more than rounding noise, so that the search never cycles.
 constexpr double kMeaningfulGain = 1e-12;
+// A palette that keeps the picture's background exact is taken while its loss is at most this
+// much above the best free palette's. Measured against icons drawn by hand (bench/fit): at
+// 0.25 the mean error fell at every recipe and SSIM stayed within 0.001; at 2 colours it is
+// what turns a pale tint behind a mid-tone into the figure on its own white.
+constexpr double kBackgroundAllowance = 0.25;
+// The border's commonest colour counts as the background when it covers at least this share
+// of the border.
+constexpr double kBackgroundBorderShare = 0.5;
 
 // A distinct colour of the image and how many pixels have it.
 struct Point {
@@ -260,8 +270,8 @@ std::vector<Lab> SplitSeeds(const std::vector<Point>& points, std::size_t k) {
 }
 
 // Weighted Lloyd iterations: each centre moves to the mean of its pixels. An emptied centre
-// moves to the colour that is worst served.
-void Lloyd(const std::vector<Point>& points, std::vector<Lab>& centers) {
+// moves to the colour that is worst served. The first `fixed` centres stay where they are.
+void Lloyd(const std::vector<Point>& points, std::vector<Lab>& centers, std::size_t fixed) {
   std::vector<std::size_t> owner(points.size(), centers.size());
   for (int iteration = 0; iteration < kLloydIterations; ++iteration) {
     bool changed = false;
@@ -280,7 +290,7 @@ void Lloyd(const std::vector<Point>& points, std::vector<Lab>& centers) {
       a[owner[i]] += p.weight * p.lab.a;
       b[owner[i]] += p.weight * p.lab.b;
     }
-    for (std::size_t j = 0; j < centers.size(); ++j) {
+    for (std::size_t j = fixed; j < centers.size(); ++j) {
       if (w[j] > 0) {
         centers[j] = {l[j] / w[j], a[j] / w[j], b[j] / w[j]};
         continue;
@@ -340,11 +350,12 @@ Lab GeometricMedian(const std::vector<Point>& points, const std::vector<std::siz
 
 // Moves one entry at a time to wherever lowers the total error most: any of the most frequent
 // colours of the image (an exchange that k-means alone never makes) or the mean or the
-// geometric median of its own pixels, until no move helps.
+// geometric median of its own pixels, until no move helps. The first `fixed` entries are
+// kept: they never move or snap.
 class Search {
  public:
-  Search(const std::vector<Point>& points, const Objective& objective)
-      : points_(points), objective_(objective) {
+  Search(const std::vector<Point>& points, const Objective& objective, std::size_t fixed)
+      : points_(points), objective_(objective), fixed_(fixed) {
     TabulateExchangeColors();
   }
 
@@ -357,7 +368,7 @@ class Search {
     std::vector<double> scratch(points_.size());
     for (int round = 0; round < kImproveRounds; ++round) {
       bool moved = false;
-      for (std::size_t j = 0; j < k; ++j) {
+      for (std::size_t j = fixed_; j < k; ++j) {
         LeaveOut(j, k, penalties, left_out);
         Move best{left_out.cost, entries[j]};
         TryExchanges(left_out, best);
@@ -484,7 +495,7 @@ class Search {
   // the pixels it serves (a background pulled slightly off by the rest), then, for an entry
   // not exact, the nearest to it.
   void SnapEachEntry(std::vector<Entry>& entries, double& cost) const {
-    for (std::size_t j = 0; j < entries.size(); ++j) {
+    for (std::size_t j = fixed_; j < entries.size(); ++j) {
       std::size_t nearest = 0, heaviest = points_.size();
       double nearest_distance = kInfinity;
       for (std::size_t i = 0; i < points_.size(); ++i) {
@@ -534,7 +545,7 @@ class Search {
           nearest = j;
         }
       }
-      if (entries[nearest].rgb == plain) continue;
+      if (entries[nearest].rgb == plain || nearest < fixed_) continue;
       const Entry kept = entries[nearest];
       entries[nearest] = MakeEntry(points_[point]);
       const double snapped = Cost(points_, entries, objective_);
@@ -548,6 +559,7 @@ class Search {
 
   const std::vector<Point>& points_;
   Objective objective_;
+  std::size_t fixed_;
   std::vector<std::size_t> exchange_colors_;  // indices into points_
   std::vector<double> to_exchange_color_;     // colour-major: [c * points + i]
 };
@@ -558,22 +570,36 @@ std::vector<Entry> Entries(const std::vector<Lab>& centers) {
   return entries;
 }
 
-// Starting centres from every seeding, each settled by k-means.
-std::vector<std::vector<Lab>> SettledSeedings(const std::vector<Point>& points, std::size_t k) {
+// Starting centres from every seeding, each settled by k-means. Each kept colour takes the place
+// of the seed nearest to it and stays.
+std::vector<std::vector<Lab>> SettledSeedings(const std::vector<Point>& points, std::size_t k,
+                                              const std::vector<Lab>& kept) {
   std::vector<std::vector<Lab>> seeds{MaxMinSeeds(points, k), FrequentSeeds(points, k),
                                       SplitSeeds(points, k)};
   for (std::uint32_t seed = 1; seed <= kRandomSeedings; ++seed) {
     seeds.push_back(PlusPlusSeeds(points, k, seed));
   }
-  for (std::vector<Lab>& centers : seeds) Lloyd(points, centers);
+  for (std::vector<Lab>& centers : seeds) {
+    for (std::size_t f = 0; f < kept.size() && f < centers.size(); ++f) {
+      std::size_t nearest = f;
+      for (std::size_t j = f + 1; j < centers.size(); ++j) {
+        if (SquaredDistance(centers[j], kept[f]) < SquaredDistance(centers[nearest], kept[f])) {
+          nearest = j;
+        }
+      }
+      centers[nearest] = centers[f];
+      centers[f] = kept[f];
+    }
+    Lloyd(points, centers, kept.size());
+  }
   return seeds;
 }
 
-// The palette of at most k colours that costs least under `objective`: the image's own colours
-// when they are few enough; else k-means from every seeding, the best few refined by the search
-// and snapped to exact colours.
+// The palette of at most k colours that costs least under `objective`, with the `kept` colours
+// among its entries: the image's own colours when they are few enough; else k-means from every
+// seeding, the best few refined by the search and snapped to exact colours.
 std::vector<Rgb8> ChoosePalette(const std::vector<Point>& points, std::size_t k,
-                                const Objective& objective) {
+                                const Objective& objective, const std::vector<Lab>& kept = {}) {
   std::vector<Rgb8> palette;
   if (points.size() <= k) {
     for (const Point& p : points) palette.push_back(p.rgb);
@@ -581,12 +607,12 @@ std::vector<Rgb8> ChoosePalette(const std::vector<Point>& points, std::size_t k,
   }
   std::vector<std::pair<double, std::size_t>> ranked;
   std::vector<std::vector<Entry>> starts;
-  for (const std::vector<Lab>& centers : SettledSeedings(points, k)) {
+  for (const std::vector<Lab>& centers : SettledSeedings(points, k, kept)) {
     starts.push_back(Entries(centers));
     ranked.push_back({Cost(points, starts.back(), objective), starts.size() - 1});
   }
   std::sort(ranked.begin(), ranked.end());
-  const Search search(points, objective);
+  const Search search(points, objective, kept.size());
   std::vector<Entry> best;
   double best_cost = kInfinity;
   for (std::size_t r = 0; r < std::min(kStartsRefined, ranked.size()); ++r) {
@@ -601,6 +627,34 @@ std::vector<Rgb8> ChoosePalette(const std::vector<Point>& points, std::size_t k,
   }
   for (const Entry& e : best) palette.push_back(e.rgb);
   return palette;
+}
+
+// The colour the picture stands on: the commonest colour of its border pixels, when it covers
+// at least kBackgroundBorderShare of them (an icon flattened onto its background has it all
+// round; a photograph has none).
+std::optional<Rgb8> Background(const RgbImage& image) {
+  std::vector<std::uint32_t> border;
+  for (int x = 0; x < image.width; ++x) {
+    border.push_back(PackRgb(image.At(x, 0)));
+    if (image.height > 1) border.push_back(PackRgb(image.At(x, image.height - 1)));
+  }
+  for (int y = 1; y + 1 < image.height; ++y) {
+    border.push_back(PackRgb(image.At(0, y)));
+    if (image.width > 1) border.push_back(PackRgb(image.At(image.width - 1, y)));
+  }
+  std::sort(border.begin(), border.end());
+  std::uint32_t commonest = 0;
+  std::size_t most = 0;
+  for (std::size_t i = 0; i < border.size();) {
+    std::size_t j = i;
+    while (j < border.size() && border[j] == border[i]) ++j;
+    if (j - i > most) most = j - i, commonest = border[i];
+    i = j;
+  }
+  if (static_cast<double>(most) < kBackgroundBorderShare * static_cast<double>(border.size())) {
+    return std::nullopt;
+  }
+  return UnpackRgb(commonest);
 }
 
 // Under `palette`, the points weighted by their pixel counts: where the worst pixels start (the
@@ -650,6 +704,14 @@ IndexedImage MapInFirstUseOrder(const RgbImage& image, const std::vector<Rgb8>& 
 
 }  // namespace
 
+// What the palettes are ranked by, lower is better: mean error, structure and the worst
+// pixels together.
+double Loss(const RgbImage& image, const IndexedImage& mapped) {
+  const RgbImage shown = ExpandIndexed(mapped);
+  return CombinedLoss(MeanOklabError(image, shown), LumaSsim(image, shown)) +
+         kWorstPixelsWeight * WorstPixelsOklabError(image, shown);
+}
+
 IndexedImage Quantize(const RgbImage& image, int colors, Dither dither) {
   const std::vector<Point> points = DistinctColors(image);
   const std::size_t k = static_cast<std::size_t>(std::max(1, colors));
@@ -662,26 +724,45 @@ IndexedImage Quantize(const RgbImage& image, int colors, Dither dither) {
   // whole (its start is then 0).
   const std::vector<Rgb8> mean_palette = ChoosePalette(points, k, {});
   const auto [tail_start, worst_mean] = TailOf(points, mean_palette);
-  const std::vector<std::vector<Rgb8>> palettes{
+  std::vector<std::vector<Rgb8>> palettes{
       mean_palette, ChoosePalette(points, k, {2, 0, 0}),
       ChoosePalette(points, k, {1, tail_start, kTailWeight}),
       ChoosePalette(points, k, {1, worst_mean / 2, kTailWeight})};
   // The one that looks closest: mean error, structure and the worst pixels together.
   IndexedImage best;
   double best_loss = kInfinity;
+  std::vector<Rgb8> best_palette;
   for (std::size_t c = 0; c < palettes.size(); ++c) {
     if (std::find(palettes.begin(), palettes.begin() + c, palettes[c]) != palettes.begin() + c) {
       continue;  // the same palette again: the same result
     }
     IndexedImage mapped = MapInFirstUseOrder(image, palettes[c], dither);
-    const RgbImage shown = ExpandIndexed(mapped);
-    const double loss = CombinedLoss(MeanOklabError(image, shown), LumaSsim(image, shown)) +
-                        kWorstPixelsWeight * WorstPixelsOklabError(image, shown);
+    const double loss = Loss(image, mapped);
     if (loss < best_loss) {
       best_loss = loss;
       best = std::move(mapped);
+      best_palette = palettes[c];
     }
   }
+  // The background the picture stands on, kept exact where the best palette shifted it (a pale
+  // fill pulled it off white): palettes built around it, taken while they look nearly as close.
+  const std::optional<Rgb8> background = Background(image);
+  if (!background || std::find(best_palette.begin(), best_palette.end(), *background) !=
+                         best_palette.end()) {
+    return best;
+  }
+  const std::vector<Lab> kept{ToOklab(*background)};
+  IndexedImage best_kept;
+  double best_kept_loss = kInfinity;
+  for (const Objective& objective : {Objective{}, Objective{2, 0, 0}}) {
+    IndexedImage mapped = MapInFirstUseOrder(image, ChoosePalette(points, k, objective, kept), dither);
+    const double loss = Loss(image, mapped);
+    if (loss < best_kept_loss) {
+      best_kept_loss = loss;
+      best_kept = std::move(mapped);
+    }
+  }
+  if (best_kept_loss <= best_loss * (1 + kBackgroundAllowance)) return best_kept;
   return best;
 }
 

@@ -14,8 +14,10 @@ namespace palvex::fit {
 // deterministic seedings, then a search that moves one entry at a time to any colour of the
 // image or the centre of its pixels, and last, entries snapped to an exact colour of the image
 // where that costs almost nothing. The one taken is the one closest to the image on mean
-// error, luma structure and its worst 2% of pixels together. An image with no more colours
-// than `colors` keeps them all, exactly.
+// error, luma structure and its worst 2% of pixels together, or, where that one shifted the
+// background the picture stands on (the colour of at least half its border), a palette built
+// around the exact background that is nearly as close. An image with no more colours than
+// `colors` keeps them all, exactly.
 IndexedImage Quantize(const RgbImage& image, int colors, Dither dither);
 
 }  // namespace palvex::fit

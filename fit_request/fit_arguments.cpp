@@ -198,7 +198,7 @@ Expected<void> SettleColors(const ScannedOptions& given, FitRequest& request) {
   if (!dither) return dither.problem();
   settings.options.dither = *dither;
   const Expected<fit::Downscale> downscale = OneOf<fit::Downscale>(
-      "--downscale", options[kDownscale].value_or("area"),
+      "--downscale", options[kDownscale].value_or("detail"),
       {{"detail", fit::Downscale::kDetail}, {"area", fit::Downscale::kArea}});
   if (!downscale) return downscale.problem();
   settings.options.downscale = *downscale;

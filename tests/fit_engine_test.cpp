@@ -132,18 +132,18 @@ TEST(DetailDownscale, KeepsAThinDarkLineDarkWhereTheAverageFadesIt) {
     EXPECT_EQ(detail.At(1, y).r, 230);
     EXPECT_EQ(detail.At(3, y).r, 230);
   }
-  // What the fit does by default (the plain average), and with `--downscale detail`.
+  // What the fit does by default (the line kept dark), and with `--downscale area`.
   FitOptions options;
   options.size = Extent{8, 8};
   options.colors = 2;
   std::string error;
-  const auto plain = FitImage(drawing, options, error);
-  ASSERT_TRUE(plain) << error;
-  EXPECT_EQ(plain->reference.rgb, area.rgb);
-  options.downscale = Downscale::kDetail;
   const auto fitted = FitImage(drawing, options, error);
   ASSERT_TRUE(fitted) << error;
   EXPECT_EQ(fitted->reference.rgb, detail.rgb);
+  options.downscale = Downscale::kArea;
+  const auto plain = FitImage(drawing, options, error);
+  ASSERT_TRUE(plain) << error;
+  EXPECT_EQ(plain->reference.rgb, area.rgb);
 }
 
 TEST(DetailDownscale, KeepsFlatAreasExactAtAnyRatioAndNeverEnlarges) {
@@ -644,6 +644,46 @@ TEST(Quantize, KeepsWhatTheEyeSeesBeforeTheLowestMeanError) {
     const Rgb8 foreground = palette[first_darker ? 0 : 1], background = palette[first_darker ? 1 : 0];
     EXPECT_LT(Luma(foreground), stroke_luma / stroke_pixels) << grey;
     EXPECT_EQ(background, (Rgb8{255, 255, 255})) << grey;
+  }
+}
+
+// A 48x48 drawing as icons are drawn: on white, a disc shaded from a mid blue to a pale one,
+// ringed by a dark outline 1 pixel wide, a third of a pixel at 16x16.
+RgbImage OutlinedDisc() {
+  RgbImage image = Solid(48, 48, {255, 255, 255});
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 48; ++x) {
+      const double r = std::hypot(x - 23.5, y - 23.5);
+      if (r > 21) continue;
+      const double t = x / 47.0;  // the shading, left to right
+      Rgb8 c{std::uint8_t(70 + 150 * t), std::uint8_t(110 + 120 * t), std::uint8_t(190 + 60 * t)};
+      if (r > 20) c = {20, 25, 45};
+      std::uint8_t* p = image.rgb.data() + (std::size_t(y) * 48 + x) * 3;
+      p[0] = c.r, p[1] = c.g, p[2] = c.b;
+    }
+  }
+  return image;
+}
+
+TEST(FitImage, KeepsTheBackgroundExactBehindAShadedIcon) {
+  // At 2 colours the pale side of the shading pulls the light entry off white: the best
+  // palette for the error alone is a pale blue ground behind a mid-blue disc. The icon's own
+  // white stays, with the disc and its outline in one colour darker than the shading's middle.
+  for (const Downscale downscale : {Downscale::kDetail, Downscale::kArea}) {
+    for (const int colors : {2, 3, 4}) {
+      FitOptions options;
+      options.size = Extent{16, 16};
+      options.colors = colors;
+      options.downscale = downscale;
+      std::string error;
+      const auto outcome = FitImage(OutlinedDisc(), options, error);
+      ASSERT_TRUE(outcome) << error;
+      const std::vector<Rgb8> palette = Palette(outcome->image);
+      EXPECT_EQ(palette.front(), (Rgb8{255, 255, 255})) << colors << " colors";
+      double darkest = 255;
+      for (const Rgb8 c : palette) darkest = std::min(darkest, Luma(c));
+      EXPECT_LT(darkest, Luma({145, 170, 220})) << colors << " colors";
+    }
   }
 }
 

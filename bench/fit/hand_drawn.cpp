@@ -357,8 +357,8 @@ std::vector<Row> ReadPairs(const std::string& work) {
   return rows;
 }
 
-// The engine's way down that is judged: BENCH_DOWNSCALE=area or detail (the default here,
-// since the plain average is measured as the engine's default in results/hand-drawn-area).
+// The engine's way down that is judged: BENCH_DOWNSCALE=area or detail (the default, here as
+// in the engine; the plain average is measured in results/hand-drawn-area).
 palvex::fit::Downscale JudgedDownscale() {
   const char* chosen = std::getenv("BENCH_DOWNSCALE");
   return chosen != nullptr && std::string(chosen) == "area" ? palvex::fit::Downscale::kArea

@@ -6,7 +6,7 @@
 # Results: BUILD_DIR/bench-fit/hand-drawn/out (hand-drawn.md, hand-drawn-raw.tsv, galleries).
 # The themes are Debian packages fetched (never installed) into BENCH_CACHE (default
 # ~/.cache/palvex-bench/themes). BENCH_LIMIT=N keeps N icons spread over the list;
-# BENCH_DOWNSCALE=area judges the engine's default way down instead of --downscale detail;
+# BENCH_DOWNSCALE=area judges --downscale area instead of the engine's default, detail.
 # BENCH_TRIM=1 gives the engine the drawing with its empty margin cut, as --trim does (results
 # then in BUILD_DIR/bench-fit/hand-drawn/out-trim).
 set -eu
