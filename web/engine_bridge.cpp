@@ -108,9 +108,9 @@ bool ReadOptions(std::string_view lines, std::string_view input_name, PageOption
       options.shared_palette = std::move(*palette);
       continue;
     }
-    // A checkbox: "invert=1" gives the flag, any other value leaves it off.
-    if (name == "invert") {
-      if (value == "1") arguments.push_back(L"--invert");
+    // A checkbox: "invert=1" or "trim=1" gives the flag, any other value leaves it off.
+    if (name == "invert" || name == "trim") {
+      if (value == "1") arguments.push_back(L"--" + platform::DecodeBytes(name));
       continue;
     }
     arguments.push_back(L"--" + platform::DecodeBytes(name));
@@ -192,6 +192,7 @@ void AddOptionFacts(const FitSettings& settings) {
     }
   }
   AddFact(facts, "palette", options.palette ? palette : "none");
+  AddFact(facts, "trim", settings.trim ? "1" : "0");
   AddFact(facts, "invert", settings.transform.invert ? "1" : "0");
   AddFact(facts, "rotate", std::to_string(fit::Degrees(settings.transform.rotation)));
   AddFact(facts, "flip", fit::FlipName(settings.transform.flip));

@@ -138,6 +138,7 @@ function currentOptions() {
     palette: $('palette').value.trim(),
     background: $('background').value.trim(),
     dither: $('dither').value,
+    trim: $('trim').checked ? '1' : '',
     invert: $('invert').checked ? '1' : '',
     rotate: $('rotate').value,
     flip: $('flip').value,
@@ -535,6 +536,8 @@ async function drawSvg(file, name) {
 async function takeFile(file) {
   if (!file) return;
   clearSet();
+  // An option refit still waiting would fit this file a second time, with the same options.
+  clearTimeout(optionTimer);
   const ticket = ++fileTicket;
   window.palvexTimings = { received: performance.now(), shown: 0 };
   setState('busy');
@@ -885,6 +888,8 @@ function setReport(current, options) {
       background: o.background || options.background,
       dither: o.dither || options.dither,
       palette: o.palette && o.palette !== 'none' ? o.palette.split(',') : null,
+      // As the command line writes it: only when the margin is cut.
+      ...(o.trim === '1' ? { trim: true } : {}),
       invert: o.invert === '1',
       rotate: Number(o.rotate || 0),
       flip: o.flip || 'none',
@@ -1070,7 +1075,7 @@ document.addEventListener('DOMContentLoaded', () => {
   for (const id of FIELDS) {
     $(id).addEventListener('input', optionsChanged);
   }
-  for (const id of ['dither', 'format', 'invert', 'rotate', 'flip', 'shared-palette']) {
+  for (const id of ['dither', 'format', 'trim', 'invert', 'rotate', 'flip', 'shared-palette']) {
     $(id).addEventListener('change', optionsChanged);
   }
   $('svg-size').addEventListener('change', () => {

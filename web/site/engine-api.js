@@ -6,7 +6,7 @@
 (function (exports) {
   // Fields of the options text the engine reads, one "name=value" line each.
   const OPTION_NAMES = ['format', 'budget', 'size', 'colors', 'background', 'dither', 'palette',
-    'invert', 'rotate', 'flip', 'output', 'shared-palette'];
+    'trim', 'invert', 'rotate', 'flip', 'output', 'shared-palette'];
 
   function optionsText(options) {
     return OPTION_NAMES.map((name) => `${name}=${options[name] == null ? '' : String(options[name]).replace(/\n/g, ' ')}`).join('\n');

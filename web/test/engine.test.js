@@ -162,7 +162,7 @@ test('invert, rotate, flip and C source give the command line\'s bytes and repor
   const cases = [
     { invert: '1' }, { rotate: '90' }, { rotate: '270', flip: 'horizontal' }, { flip: 'vertical' },
     { format: 'c' }, { invert: '1', rotate: '180', flip: 'vertical', format: 'c' },
-    { rotate: '90', size: '20x10', format: 'c' },
+    { rotate: '90', size: '20x10', format: 'c' }, { trim: '1' }, { trim: '1', rotate: '90', size: '16x16' },
   ];
   for (const name of ['smiley_rgba.png', 'heart_rgb.png']) {
     const bytes = fs.readFileSync(path.join(examples, name));

@@ -26,6 +26,7 @@ function cliArguments(options) {
   for (const name of ['format', 'budget', 'size', 'colors', 'background', 'dither', 'palette', 'rotate', 'flip']) {
     if (options[name] !== undefined && options[name] !== '') args.push(`--${name}`, String(options[name]));
   }
+  if (options.trim === '1') args.push('--trim');
   if (options.invert === '1') args.push('--invert');
   return args;
 }

@@ -190,10 +190,13 @@ function readStoredZip(bytes) {
 // Sets every control at once, so that no fit runs on half of the new options.
 async function setOptions(options) {
   const values = { budget: '85', size: '', colors: '', palette: '', background: '#ffffff', dither: 'none', format: 'hex', ...options };
-  await page.evaluate((entries) => {
+  const trim = values.trim === '1';
+  delete values.trim;
+  await page.evaluate(([entries, cut]) => {
     for (const [name, value] of entries) document.getElementById(name).value = String(value);
+    document.getElementById('trim').checked = cut;
     document.getElementById('format').dispatchEvent(new Event('change'));
-  }, Object.entries(values));
+  }, [Object.entries(values), trim]);
 }
 
 describe('the page', () => {
@@ -314,9 +317,11 @@ describe('the page', () => {
     assert.equal(await settle(() => page.setInputFiles('#file', path.join(examples, 'smiley_rgba.png'))), 'done');
     assert.equal(await settle(() => setOptions({ format: 'hex' })), 'done');
     const cases = [{ invert: '1' }, { rotate: '90', flip: 'horizontal' },
-      { invert: '1', rotate: '270', flip: 'vertical', format: 'c' }];
+      { invert: '1', rotate: '270', flip: 'vertical', format: 'c' }, { trim: '1' },
+      { trim: '1', invert: '1', format: 'c' }];
     for (const options of cases) {
       const state = await settle(() => page.evaluate((chosen) => {
+        document.getElementById('trim').checked = chosen.trim === '1';
         document.getElementById('invert').checked = chosen.invert === '1';
         document.getElementById('rotate').value = chosen.rotate || '0';
         document.getElementById('flip').value = chosen.flip || 'none';
@@ -331,6 +336,7 @@ describe('the page', () => {
       assert.equal(await page.getAttribute('#download-text', 'download'), `smiley_rgba.${EXTENSIONS[format]}`);
     }
     await settle(() => page.evaluate(() => {
+      document.getElementById('trim').checked = false;
       document.getElementById('invert').checked = false;
       document.getElementById('rotate').value = '0';
       document.getElementById('flip').value = 'none';
@@ -953,6 +959,7 @@ describe('the page', () => {
       { label: 'one shared palette', shared: true, options: { format: 'hex' } },
       { label: 'C source, shared, 40 bytes', shared: true, options: { format: 'c', budget: '40' } },
       { label: 'given colors', shared: false, options: { format: 'hex', palette: '#000000,#FFFFFF,#ff0000' } },
+      { label: 'margins cut, shared', shared: true, options: { format: 'hex', trim: '1' } },
     ];
     for (const { label, shared, options } of cases) {
       const out = path.join(folder, `out-${cases.findIndex((c) => c.label === label)}`);
