@@ -19,7 +19,7 @@
 //     hand-drawn icon, palvex's and the best peer's side by side.
 //
 // Environment: BENCH_LIMIT keeps N pairs spread over the list; BENCH_JOBS (default 2) threads;
-// BENCH_DOWNSCALE=area the engine's default way down; BENCH_TRIM=1 the margin cut first.
+// BENCH_DOWNSCALE=area the plain average (--downscale area); BENCH_TRIM=1 the margin cut first.
 #include <sys/stat.h>
 
 #include <algorithm>
