@@ -1018,7 +1018,7 @@ struct BudgetCheck {
 // of the automatic search.
 BudgetCheck TabulateBudget(std::ostream& md, const std::vector<Icon>& icons, int unreadable) {
   BudgetCheck budget;
-  int checked = 0, engine_ref_differs = 0, cropped[2] = {0, 0};
+  int checked = 0, engine_ref_differs = 0, not_resized[2] = {0, 0};
   std::map<std::string, int> choices[2];
   std::vector<std::string> failures;
   for (const Icon& icon : icons) {
@@ -1034,7 +1034,7 @@ BudgetCheck TabulateBudget(std::ostream& md, const std::vector<Icon>& icons, int
       ++checked;
       budget.over += per.im0_bytes < 0 || per.im0_bytes > 85;
       engine_ref_differs += !per.ref_matches_engine;
-      cropped[r] += !per.ref_is_resize;
+      not_resized[r] += !per.ref_is_resize;
     }
     if (!icon.auto_ok) {
       ++budget.auto_failed;
@@ -1050,9 +1050,10 @@ BudgetCheck TabulateBudget(std::ostream& md, const std::vector<Icon>& icons, int
      << " refused by the engine. Auto: " << (icons.size() - unreadable - budget.auto_failed)
      << " fits, " << budget.auto_over << " over the budget, " << budget.auto_failed
      << " refused.";
-  md << " The reference (what every tool was given) was the icon with a plain margin cut away, "
-        "not Resize's result, on "
-     << cropped[0] << " icons at 16x16 and " << cropped[1] << " at 23x23.";
+  md << " The reference (what every tool was given) is the engine's own shrunk picture (a few "
+        "lines dropped, a plain margin cut away, or the way down the engine uses); it differs "
+        "from Resize's plain average on "
+     << not_resized[0] << " icons at 16x16 and " << not_resized[1] << " at 23x23.";
   if (engine_ref_differs) {
     md << " With diffusion the engine quantized another picture on " << engine_ref_differs
        << " fits.";
