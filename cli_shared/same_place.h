@@ -1,7 +1,7 @@
 #pragma once
 
-#include <compare>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/directory.h"
@@ -17,7 +17,11 @@ namespace palvex {
 struct FilePlace {
   platform::FileIdentity anchor;
   std::vector<std::wstring> below;  // empty when the file exists
-  friend auto operator<=>(const FilePlace&, const FilePlace&) = default;
+  // == and < rather than a defaulted <=>: the web build's C++ library has no <=> for strings.
+  friend bool operator==(const FilePlace&, const FilePlace&) = default;
+  friend bool operator<(const FilePlace& a, const FilePlace& b) {
+    return std::tie(a.anchor, a.below) < std::tie(b.anchor, b.below);
+  }
 };
 
 // The place of `path`, which is neither standard stream; a symbolic link that leads to nothing
