@@ -193,25 +193,34 @@ TEST(Shrink, CutsAPlainMarginWhenTheDrawingFits) {
   EXPECT_TRUE(placement.resampled);
 }
 
-// "..##/.#:." : one character a pixel, rows joined by '/'. '.' fully transparent (its colour
-// black), ':' red at half alpha, '#' opaque black, 'w' opaque white.
-RgbaImage PixelMap(const std::string& rows) {
-  RgbaImage image;
+// A picture written as text: one character a pixel, rows joined by '/'; `add_pixel` appends
+// the pixel of a character to the image.
+template <typename Image, typename AddPixel>
+Image FromRows(const std::string& rows, AddPixel add_pixel) {
+  Image image;
   for (const char c : rows) {
     if (c == '/') {
       ++image.height;
       continue;
     }
     if (image.height == 0) ++image.width;
+    add_pixel(image, c);
+  }
+  ++image.height;
+  return image;
+}
+
+// "..##/.#:." : '.' fully transparent (its colour black), ':' red at half alpha, '#' opaque
+// black, 'w' opaque white.
+RgbaImage PixelMap(const std::string& rows) {
+  return FromRows<RgbaImage>(rows, [](RgbaImage& image, char c) {
     switch (c) {
       case '.': image.rgba.insert(image.rgba.end(), {0, 0, 0, 0}); break;
       case ':': image.rgba.insert(image.rgba.end(), {200, 0, 0, 128}); break;
       case '#': image.rgba.insert(image.rgba.end(), {0, 0, 0, 255}); break;
       default: image.rgba.insert(image.rgba.end(), {255, 255, 255, 255}); break;
     }
-  }
-  ++image.height;
-  return image;
+  });
 }
 
 std::string Rows(const std::vector<std::string>& rows) {
@@ -827,18 +836,10 @@ Rgb8 LetterColor(char letter) {
 }
 
 RgbImage Letters(const std::string& rows) {
-  RgbImage image;
-  for (const char c : rows) {
-    if (c == '/') {
-      ++image.height;
-      continue;
-    }
-    if (image.height == 0) ++image.width;
+  return FromRows<RgbImage>(rows, [](RgbImage& image, char c) {
     const Rgb8 color = LetterColor(c);
     image.rgb.insert(image.rgb.end(), {color.r, color.g, color.b});
-  }
-  ++image.height;
-  return image;
+  });
 }
 
 // Each turn and flip on an asymmetric picture, pixel for pixel: clockwise, and the flip after
