@@ -702,8 +702,6 @@ IndexedImage MapInFirstUseOrder(const RgbImage& image, const std::vector<Rgb8>& 
   return MakeIndexed(image.width, image.height, palette, std::move(indices));
 }
 
-}  // namespace
-
 // What the palettes are ranked by, lower is better: mean error, structure and the worst
 // pixels together.
 double Loss(const RgbImage& image, const IndexedImage& mapped) {
@@ -711,6 +709,8 @@ double Loss(const RgbImage& image, const IndexedImage& mapped) {
   return CombinedLoss(MeanOklabError(image, shown), LumaSsim(image, shown)) +
          kWorstPixelsWeight * WorstPixelsOklabError(image, shown);
 }
+
+}  // namespace
 
 IndexedImage Quantize(const RgbImage& image, int colors, Dither dither) {
   const std::vector<Point> points = DistinctColors(image);
