@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <random>
 #include <utility>
@@ -55,6 +56,24 @@ constexpr double kBackgroundAllowance = 0.25;
 // The border's commonest colour counts as the background when it covers at least this share
 // of the border.
 constexpr double kBackgroundBorderShare = 0.5;
+// A lost accent (LostAccent): colours of at least this OKLab chroma (a clear red, green, blue
+// or yellow; greys and pale tints stay below)...
+constexpr double kAccentChroma = 0.1;
+// ...whose nearest entry is at least this far (a clear change of colour, not a shade)...
+constexpr double kAccentLoss = 0.15;
+// ...within this turn of hue (radians, about 30 degrees) of the most lost of them...
+constexpr double kAccentHueTurn = 0.5;
+// ...covering at least 1% of the picture (3 pixels of 16x16) and at most a fifth of it (more
+// is no small feature: the mean error already weighs it).
+constexpr std::pair<double, double> kAccentShares{0.01, 0.2};
+// Palettes of at least this many colours keep a lost accent: at 2 the figure and its ground
+// come first.
+constexpr std::size_t kAccentFromColors = 3;
+// A palette that keeps the lost accent is taken while its loss is at most this much above the
+// best free palette's. Measured against icons drawn by hand (bench/fit): the accents that the
+// designers kept (a door, a padlock, a display, a mascot's nose) cost 1.0 to 1.6 times the
+// loss; any allowance from 0.6 to 1.0 keeps the same ones.
+constexpr double kAccentAllowance = 0.75;
 
 // A distinct colour of the image and how many pixels have it.
 struct Point {
@@ -710,6 +729,64 @@ double Loss(const RgbImage& image, const IndexedImage& mapped) {
          kWorstPixelsWeight * WorstPixelsOklabError(image, shown);
 }
 
+// A small feature of a strong colour of its own that `palette` lost (a red nose on a grey
+// figure, a green plus): among the colours of at least kAccentChroma whose nearest entry is
+// kAccentLoss or more away, those within kAccentHueTurn of the hue of the one that weighs most
+// (pixels x distance), averaged, when they cover kAccentShares of the picture.
+std::optional<Lab> LostAccent(const std::vector<Point>& points, const std::vector<Rgb8>& palette) {
+  std::vector<Lab> entries;
+  for (const Rgb8 c : palette) entries.push_back(ToOklab(c));
+  double pixels = 0;
+  std::vector<std::pair<const Point*, double>> lost;  // a colour and its distance to its entry
+  for (const Point& p : points) {
+    pixels += p.weight;
+    if (std::hypot(p.lab.a, p.lab.b) < kAccentChroma) continue;
+    double nearest = kInfinity;
+    for (const Lab& e : entries) nearest = std::min(nearest, SquaredDistance(p.lab, e));
+    if (std::sqrt(nearest) >= kAccentLoss) lost.push_back({&p, std::sqrt(nearest)});
+  }
+  const Point* heaviest = nullptr;
+  double most = 0;
+  for (const auto& [p, distance] : lost) {
+    if (p->weight * distance > most) most = p->weight * distance, heaviest = p;
+  }
+  if (heaviest == nullptr) return std::nullopt;
+  const double hue = std::atan2(heaviest->lab.b, heaviest->lab.a);
+  Lab sum;
+  double weight = 0;
+  for (const auto& [p, distance] : lost) {
+    const double turn = std::remainder(std::atan2(p->lab.b, p->lab.a) - hue, 2 * std::numbers::pi);
+    if (std::abs(turn) > kAccentHueTurn) continue;
+    sum.l += p->weight * p->lab.l;
+    sum.a += p->weight * p->lab.a;
+    sum.b += p->weight * p->lab.b;
+    weight += p->weight;
+  }
+  if (weight < kAccentShares.first * pixels || weight > kAccentShares.second * pixels) {
+    return std::nullopt;
+  }
+  return Lab{sum.l / weight, sum.a / weight, sum.b / weight};
+}
+
+// The image mapped onto the best of the palettes (for the mean and the squared error) that
+// have the `kept` colours among their entries, and its Loss.
+std::pair<IndexedImage, double> BestKeeping(const RgbImage& image, const std::vector<Point>& points,
+                                            std::size_t k, const std::vector<Lab>& kept,
+                                            Dither dither) {
+  IndexedImage best;
+  double best_loss = kInfinity;
+  for (const Objective& objective : {Objective{}, Objective{2, 0, 0}}) {
+    IndexedImage mapped =
+        MapInFirstUseOrder(image, ChoosePalette(points, k, objective, kept), dither);
+    const double loss = Loss(image, mapped);
+    if (loss < best_loss) {
+      best_loss = loss;
+      best = std::move(mapped);
+    }
+  }
+  return {std::move(best), best_loss};
+}
+
 }  // namespace
 
 IndexedImage Quantize(const RgbImage& image, int colors, Dither dither) {
@@ -745,25 +822,27 @@ IndexedImage Quantize(const RgbImage& image, int colors, Dither dither) {
     }
   }
   // The background the picture stands on, kept exact where the best palette shifted it (a pale
-  // fill pulled it off white): palettes built around it, taken while they look nearly as close.
+  // fill pulled it off white).
   const std::optional<Rgb8> background = Background(image);
-  if (!background || std::find(best_palette.begin(), best_palette.end(), *background) !=
-                         best_palette.end()) {
-    return best;
+  std::vector<Lab> kept;
+  if (background &&
+      std::find(best_palette.begin(), best_palette.end(), *background) == best_palette.end()) {
+    kept.push_back(ToOklab(*background));
   }
-  const std::vector<Lab> kept{ToOklab(*background)};
-  IndexedImage best_kept;
-  double best_kept_loss = kInfinity;
-  for (const Objective& objective : {Objective{}, Objective{2, 0, 0}}) {
-    IndexedImage mapped = MapInFirstUseOrder(image, ChoosePalette(points, k, objective, kept), dither);
-    const double loss = Loss(image, mapped);
-    if (loss < best_kept_loss) {
-      best_kept_loss = loss;
-      best_kept = std::move(mapped);
+  // A small feature of its own strong colour that the best palette lost keeps an entry (with
+  // the background, if that was lost too), taken while it looks at most kAccentAllowance worse.
+  if (k >= kAccentFromColors) {
+    if (const std::optional<Lab> accent = LostAccent(points, best_palette)) {
+      std::vector<Lab> with_accent = kept;
+      with_accent.push_back(*accent);
+      auto [mapped, loss] = BestKeeping(image, points, k, with_accent, dither);
+      if (loss <= best_loss * (1 + kAccentAllowance)) return std::move(mapped);
     }
   }
-  if (best_kept_loss <= best_loss * (1 + kBackgroundAllowance)) return best_kept;
-  return best;
+  // Else the background alone, taken while it looks nearly as close.
+  if (kept.empty()) return best;
+  auto [mapped, loss] = BestKeeping(image, points, k, kept, dither);
+  return loss <= best_loss * (1 + kBackgroundAllowance) ? std::move(mapped) : std::move(best);
 }
 
 }  // namespace palvex::fit

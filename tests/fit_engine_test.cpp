@@ -606,15 +606,36 @@ RgbImage Mascot() {
   return image;
 }
 
+// The mascot lit from the left as drawn icons are: every grey shaded across the figure, and the
+// nose from a light red to a dark one. The greys' many shades now compete for the entries,
+// and the red ones, spread out, each lose little by merging into a grey.
+RgbImage ShadedMascot() {
+  RgbImage image = Mascot();
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 48; ++x) {
+      std::uint8_t* p = image.rgb.data() + (std::size_t(y) * 48 + x) * 3;
+      const double light = 1.25 - 0.5 * (x + y) / 94.0;
+      if (p[0] == p[1] && p[1] == p[2] && p[0] < 255) {
+        p[0] = p[1] = p[2] = static_cast<std::uint8_t>(std::clamp(p[0] * light, 0.0, 250.0));
+      } else if (Reddish({p[0], p[1], p[2]})) {
+        const double shade = 1.2 - 0.1 * ((x - kNoseX) + (y - kNoseY));
+        p[0] = static_cast<std::uint8_t>(std::min(255.0, 200 * shade));
+        p[1] = p[2] = static_cast<std::uint8_t>(40 * shade);
+      }
+    }
+  }
+  return image;
+}
+
 TEST(Quantize, KeepsWhatTheEyeSeesBeforeTheLowestMeanError) {
   // The red nose is 4 pixels of 256 at 16x16: merging it into a grey moves the mean little,
   // but then the one feature that marks the figure is gone.
-  {
+  for (const RgbImage& mascot : {Mascot(), ShadedMascot()}) {
     FitOptions options;
     options.size = Extent{16, 16};
     options.colors = 4;
     std::string error;
-    const auto outcome = FitImage(Mascot(), options, error);
+    const auto outcome = FitImage(mascot, options, error);
     ASSERT_TRUE(outcome.has_value()) << error;
     const std::vector<Rgb8> palette = Palette(outcome->image);
     int red_entry = -1;
