@@ -83,6 +83,11 @@ void WriteOptions(JsonWriter& json, const FitSettings& settings) {
   }
   json.Key("dither");
   json.Bytes(options.dither == fit::Dither::kDiffusion ? "diffusion" : "none");
+  // Only the plain average, which is not the default, so that other reports keep their bytes.
+  if (options.downscale == fit::Downscale::kArea) {
+    json.Key("downscale");
+    json.Bytes("area");
+  }
   json.Key("palette");
   if (options.palette) {
     json.BeginArray();

@@ -881,6 +881,8 @@ TEST(FitBatch, ReportsAreValidAgainstTheSchema) {
        "missing.png"},
       {"--json", "given.json", "--palette", "#000000,#ffffff,#ff0000", "-o", "b.txt",
        "icons/a.png"},
+      {"--json", "area.json", "--downscale", "area", "--size", "8x8", "-o", "c.txt",
+       "icons/a.png"},
   };
   std::string documents;
   for (const std::vector<std::string>& run : runs) {

@@ -791,6 +791,14 @@ TEST(FitCommand, TrimFillsTheResultWithTheDrawing) {
       RunPalvex({"fit", "-q", "--json", "-", "-o", "out.txt", "white.png"}, dir);
   EXPECT_EQ(untrimmed_json.exit_status, 0);
   EXPECT_EQ(untrimmed_json.out.find("trim"), std::string::npos) << untrimmed_json.out;
+  // The way down is recorded when it is not the default.
+  EXPECT_EQ(untrimmed_json.out.find("downscale"), std::string::npos) << untrimmed_json.out;
+  const ProcessResult area_json = RunPalvex(
+      {"fit", "-q", "--downscale", "area", "--json", "-", "-o", "out.txt", "white.png"}, dir);
+  EXPECT_EQ(area_json.exit_status, 0);
+  EXPECT_NE(area_json.out.find("\"dither\": \"none\",\n    \"downscale\": \"area\",\n"),
+            std::string::npos)
+      << area_json.out;
 }
 
 // An image that fits as it is is written as it is, --trim or not: nothing is shrunk, so a cut
