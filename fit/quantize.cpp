@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <numbers>
 #include <optional>
 #include <random>
 #include <utility>
@@ -61,8 +60,9 @@ constexpr double kBackgroundBorderShare = 0.5;
 constexpr double kAccentChroma = 0.1;
 // ...whose nearest entry is at least this far (a clear change of colour, not a shade)...
 constexpr double kAccentLoss = 0.15;
-// ...within this turn of hue (radians, about 30 degrees) of the most lost of them...
-constexpr double kAccentHueTurn = 0.5;
+// ...within about 30 degrees of hue of the most lost of them (the cosine of the turn in the
+// OKLab a-b plane at least this, cos 0.5)...
+constexpr double kAccentHueCosine = 0.8776;
 // ...covering at least 1% of the picture (3 pixels of 16x16) and at most a fifth of it (more
 // is no small feature: the mean error already weighs it).
 constexpr std::pair<double, double> kAccentShares{0.01, 0.2};
@@ -731,7 +731,7 @@ double Loss(const RgbImage& image, const IndexedImage& mapped) {
 
 // A small feature of a strong colour of its own that `palette` lost (a red nose on a grey
 // figure, a green plus): among the colours of at least kAccentChroma whose nearest entry is
-// kAccentLoss or more away, those within kAccentHueTurn of the hue of the one that weighs most
+// kAccentLoss or more away, those within kAccentHueCosine of the hue of the one that weighs most
 // (pixels x distance), averaged, when they cover kAccentShares of the picture.
 std::optional<Lab> LostAccent(const std::vector<Point>& points, const std::vector<Rgb8>& palette) {
   std::vector<Lab> entries;
@@ -751,12 +751,12 @@ std::optional<Lab> LostAccent(const std::vector<Point>& points, const std::vecto
     if (p->weight * distance > most) most = p->weight * distance, heaviest = p;
   }
   if (heaviest == nullptr) return std::nullopt;
-  const double hue = std::atan2(heaviest->lab.b, heaviest->lab.a);
+  const double heaviest_chroma = std::hypot(heaviest->lab.a, heaviest->lab.b);
   Lab sum;
   double weight = 0;
   for (const auto& [p, distance] : lost) {
-    const double turn = std::remainder(std::atan2(p->lab.b, p->lab.a) - hue, 2 * std::numbers::pi);
-    if (std::abs(turn) > kAccentHueTurn) continue;
+    const double along = p->lab.a * heaviest->lab.a + p->lab.b * heaviest->lab.b;
+    if (along < kAccentHueCosine * std::hypot(p->lab.a, p->lab.b) * heaviest_chroma) continue;
     sum.l += p->weight * p->lab.l;
     sum.a += p->weight * p->lab.a;
     sum.b += p->weight * p->lab.b;
