@@ -60,19 +60,20 @@ constexpr double kBackgroundBorderShare = 0.5;
 constexpr double kAccentChroma = 0.1;
 // ...whose nearest entry is at least this far (a clear change of colour, not a shade)...
 constexpr double kAccentLoss = 0.15;
-// ...within about 30 degrees of hue of the most lost of them (the cosine of the turn in the
-// OKLab a-b plane at least this, cos 0.5)...
+// ...and within about 30 degrees of hue (in the OKLab a-b plane, a turn whose cosine is at
+// least this: cos 0.5 rad) of the one of them that weighs most, pixels times distance...
 constexpr double kAccentHueCosine = 0.8776;
-// ...covering at least 1% of the picture (3 pixels of 16x16) and at most a fifth of it (more
-// is no small feature: the mean error already weighs it).
-constexpr std::pair<double, double> kAccentShares{0.01, 0.2};
+// ...that together cover at least 1% of the picture (3 pixels of 16x16)...
+constexpr double kAccentLeastShare = 0.01;
+// ...and at most a fifth of it: more is no small feature, and the mean error already weighs it.
+constexpr double kAccentMostShare = 0.2;
 // Palettes of at least this many colours keep a lost accent: at 2 the figure and its ground
 // come first.
 constexpr std::size_t kAccentFromColors = 3;
 // A palette that keeps the lost accent is taken while its loss is at most this much above the
-// best free palette's. Measured against icons drawn by hand (bench/fit): the accents that the
-// designers kept (a door, a padlock, a display, a mascot's nose) cost 1.0 to 1.6 times the
-// loss; any allowance from 0.6 to 1.0 keeps the same ones.
+// best free palette's. Measured against icons drawn by hand (bench/fit): the palettes that keep
+// the accents the designers kept (a door, a padlock, a display, a mascot's nose) had 1.0 to 1.6
+// times the best free palette's loss; any allowance from 0.6 to 1.0 keeps the same ones.
 constexpr double kAccentAllowance = 0.75;
 
 // A distinct colour of the image and how many pixels have it.
@@ -730,20 +731,25 @@ double Loss(const RgbImage& image, const IndexedImage& mapped) {
 }
 
 // A small feature of a strong colour of its own that `palette` lost (a red nose on a grey
-// figure, a green plus): among the colours of at least kAccentChroma whose nearest entry is
-// kAccentLoss or more away, those within kAccentHueCosine of the hue of the one that weighs most
-// (pixels x distance), averaged, when they cover kAccentShares of the picture.
-std::optional<Lab> LostAccent(const std::vector<Point>& points, const std::vector<Rgb8>& palette) {
+// figure, a green plus), never the `background`: the colours of at least kAccentChroma whose
+// nearest entry is kAccentLoss or more away and whose hue is within kAccentHueCosine of the one
+// of them that weighs most (pixels x distance), averaged, when they cover kAccentLeastShare to
+// kAccentMostShare of the picture. Chroma and hue are compared squared, without a square root
+// or hypot, so that every platform's arithmetic gives the same answer at a threshold.
+std::optional<Lab> LostAccent(const std::vector<Point>& points, const std::vector<Rgb8>& palette,
+                              const std::optional<Rgb8>& background) {
   std::vector<Lab> entries;
   for (const Rgb8 c : palette) entries.push_back(ToOklab(c));
+  const auto squared_chroma = [](const Lab& c) { return c.a * c.a + c.b * c.b; };
   double pixels = 0;
   std::vector<std::pair<const Point*, double>> lost;  // a colour and its distance to its entry
   for (const Point& p : points) {
     pixels += p.weight;
-    if (std::hypot(p.lab.a, p.lab.b) < kAccentChroma) continue;
+    if (squared_chroma(p.lab) < kAccentChroma * kAccentChroma) continue;
+    if (background && p.rgb == *background) continue;
     double nearest = kInfinity;
     for (const Lab& e : entries) nearest = std::min(nearest, SquaredDistance(p.lab, e));
-    if (std::sqrt(nearest) >= kAccentLoss) lost.push_back({&p, std::sqrt(nearest)});
+    if (nearest >= kAccentLoss * kAccentLoss) lost.push_back({&p, std::sqrt(nearest)});
   }
   const Point* heaviest = nullptr;
   double most = 0;
@@ -751,18 +757,21 @@ std::optional<Lab> LostAccent(const std::vector<Point>& points, const std::vecto
     if (p->weight * distance > most) most = p->weight * distance, heaviest = p;
   }
   if (heaviest == nullptr) return std::nullopt;
-  const double heaviest_chroma = std::hypot(heaviest->lab.a, heaviest->lab.b);
   Lab sum;
   double weight = 0;
   for (const auto& [p, distance] : lost) {
+    // cos(turn) = along / (|p| |heaviest|) >= kAccentHueCosine, squared (along is positive).
     const double along = p->lab.a * heaviest->lab.a + p->lab.b * heaviest->lab.b;
-    if (along < kAccentHueCosine * std::hypot(p->lab.a, p->lab.b) * heaviest_chroma) continue;
+    if (along <= 0 || along * along < kAccentHueCosine * kAccentHueCosine *
+                                          squared_chroma(p->lab) * squared_chroma(heaviest->lab)) {
+      continue;
+    }
     sum.l += p->weight * p->lab.l;
     sum.a += p->weight * p->lab.a;
     sum.b += p->weight * p->lab.b;
     weight += p->weight;
   }
-  if (weight < kAccentShares.first * pixels || weight > kAccentShares.second * pixels) {
+  if (weight < kAccentLeastShare * pixels || weight > kAccentMostShare * pixels) {
     return std::nullopt;
   }
   return Lab{sum.l / weight, sum.a / weight, sum.b / weight};
@@ -829,11 +838,13 @@ IndexedImage Quantize(const RgbImage& image, int colors, Dither dither) {
       std::find(best_palette.begin(), best_palette.end(), *background) == best_palette.end()) {
     kept.push_back(ToOklab(*background));
   }
-  // A small feature of its own strong colour that the best palette lost keeps an entry (with
-  // the background, if that was lost too), taken while it looks at most kAccentAllowance worse.
+  // A small feature of its own strong colour that the best palette lost keeps an entry, beside
+  // the exact background (whether or not the best palette had it: the free entries must not
+  // give it up for the accent), taken while it looks at most kAccentAllowance worse.
   if (k >= kAccentFromColors) {
-    if (const std::optional<Lab> accent = LostAccent(points, best_palette)) {
-      std::vector<Lab> with_accent = kept;
+    if (const std::optional<Lab> accent = LostAccent(points, best_palette, background)) {
+      std::vector<Lab> with_accent;
+      if (background) with_accent.push_back(ToOklab(*background));
       with_accent.push_back(*accent);
       auto [mapped, loss] = BestKeeping(image, points, k, with_accent, dither);
       if (loss <= best_loss * (1 + kAccentAllowance)) return std::move(mapped);

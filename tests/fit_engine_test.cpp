@@ -629,23 +629,28 @@ RgbImage ShadedMascot() {
 
 TEST(Quantize, KeepsWhatTheEyeSeesBeforeTheLowestMeanError) {
   // The red nose is 4 pixels of 256 at 16x16: merging it into a grey moves the mean little,
-  // but then the one feature that marks the figure is gone.
-  for (const RgbImage& mascot : {Mascot(), ShadedMascot()}) {
+  // but then the one feature that marks the figure is gone. The white it stands on stays
+  // exact beside it. (The shaded one in 3 colours gives the nose no entry: the one grey left
+  // for the whole figure looks too much worse.)
+  for (const auto& [shaded, colors] : {std::pair{false, 3}, {false, 4}, {true, 4}}) {
     FitOptions options;
     options.size = Extent{16, 16};
-    options.colors = 4;
+    options.colors = colors;
     std::string error;
-    const auto outcome = FitImage(mascot, options, error);
+    const auto outcome = FitImage(shaded ? ShadedMascot() : Mascot(), options, error);
     ASSERT_TRUE(outcome.has_value()) << error;
+    const std::string which = (shaded ? "shaded, " : "flat, ") + std::to_string(colors);
     const std::vector<Rgb8> palette = Palette(outcome->image);
+    EXPECT_EQ(palette.front(), (Rgb8{255, 255, 255})) << which;
     int red_entry = -1;
     for (std::size_t j = 0; j < palette.size(); ++j) {
       if (Reddish(palette[j])) red_entry = static_cast<int>(j);
     }
-    ASSERT_GE(red_entry, 0) << "no reddish entry among " << palette.size();
+    ASSERT_GE(red_entry, 0) << "no reddish entry among " << palette.size() << ": " << which;
     for (int y = kNoseY / 3; y < (kNoseY + 6) / 3; ++y) {
       for (int x = kNoseX / 3; x < (kNoseX + 6) / 3; ++x) {
-        EXPECT_EQ(outcome->image.pixels[std::size_t(y) * 16 + x], red_entry) << x << "," << y;
+        EXPECT_EQ(outcome->image.pixels[std::size_t(y) * 16 + x], red_entry)
+            << x << "," << y << ": " << which;
       }
     }
   }
