@@ -833,11 +833,9 @@ IndexedImage Quantize(const RgbImage& image, int colors, Dither dither) {
   // The background the picture stands on, kept exact where the best palette shifted it (a pale
   // fill pulled it off white).
   const std::optional<Rgb8> background = Background(image);
-  std::vector<Lab> kept;
-  if (background &&
-      std::find(best_palette.begin(), best_palette.end(), *background) == best_palette.end()) {
-    kept.push_back(ToOklab(*background));
-  }
+  const bool background_shifted =
+      background &&
+      std::find(best_palette.begin(), best_palette.end(), *background) == best_palette.end();
   // A small feature of its own strong colour that the best palette lost keeps an entry, beside
   // the exact background (whether or not the best palette had it: the free entries must not
   // give it up for the accent), taken while it looks at most kAccentAllowance worse.
@@ -851,8 +849,8 @@ IndexedImage Quantize(const RgbImage& image, int colors, Dither dither) {
     }
   }
   // Else the background alone, taken while it looks nearly as close.
-  if (kept.empty()) return best;
-  auto [mapped, loss] = BestKeeping(image, points, k, kept, dither);
+  if (!background_shifted) return best;
+  auto [mapped, loss] = BestKeeping(image, points, k, {ToOklab(*background)}, dither);
   return loss <= best_loss * (1 + kBackgroundAllowance) ? std::move(mapped) : std::move(best);
 }
 
