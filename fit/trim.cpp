@@ -8,6 +8,13 @@
 namespace palvex::fit {
 namespace {
 
+// Pixels of an input with transparency under 1% opaque count as margin: on any background they
+// move no channel by more than 2 of 255 levels, yet a soft shadow's fringe of them would keep
+// the box nearly as wide as the canvas. Measured on theme icons against their hand-drawn small
+// sizes (bench/fit/hand_drawn.sh with BENCH_TRIM=1): the drawing then fills the small canvas as
+// the designers' does.
+constexpr std::uint8_t kInvisibleAlpha = 2;
+
 // a / b rounded to the nearest whole number, for positive a and b.
 std::int64_t RoundedQuotient(std::int64_t a, std::int64_t b) { return (2 * a + b) / (2 * b); }
 
@@ -51,7 +58,7 @@ std::optional<MarginCut> FindMarginCut(const RgbaImage& image, Extent least) {
   for (std::size_t i = 0; i < pixels && opaque; ++i) opaque = image.rgba[i * 4 + 3] == 255;
   if (opaque) return CutAround({w, h}, OpaqueDrawing(image.rgba.data(), 4, w, h), least);
   return CutAround({w, h}, DrawingBounds(w, h, [&](std::size_t i) {
-                     return image.rgba[i * 4 + 3] == 0;
+                     return image.rgba[i * 4 + 3] <= kInvisibleAlpha;
                    }),
                    least);
 }

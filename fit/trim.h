@@ -20,10 +20,10 @@ struct MarginCut {
 // The smallest box holding every pixel of the drawing, grown to the picture's own aspect ratio
 // (a square icon stays square, so that the icons of a set keep one size) and to at least
 // `least` (the size the result must have, so that the fit never enlarges), centred on the
-// drawing as far as the picture allows, never larger than it. Empty pixels are the fully
-// transparent ones of a picture with any transparency; of an opaque picture, those of the plain
-// margin colour, the colour of all four corners (none when the corners differ). nullopt when
-// nothing would be cut: no margin, or nothing but margin.
+// drawing as far as the picture allows, never larger than it. Empty pixels are the invisible
+// ones (under 1% opaque) of a picture with any transparency; of an opaque picture, those of
+// the plain margin colour, the colour of all four corners (none when the corners differ).
+// nullopt when nothing would be cut: no margin, or nothing but margin.
 std::optional<MarginCut> FindMarginCut(const RgbaImage& image, Extent least);
 std::optional<MarginCut> FindMarginCut(const RgbImage& image, Extent least);
 

@@ -217,6 +217,8 @@ RgbaImage PixelMap(const std::string& rows) {
     switch (c) {
       case '.': image.rgba.insert(image.rgba.end(), {0, 0, 0, 0}); break;
       case ':': image.rgba.insert(image.rgba.end(), {200, 0, 0, 128}); break;
+      case ',': image.rgba.insert(image.rgba.end(), {0, 0, 0, 2}); break;  // invisible
+      case ';': image.rgba.insert(image.rgba.end(), {0, 0, 0, 3}); break;  // faint
       case '#': image.rgba.insert(image.rgba.end(), {0, 0, 0, 255}); break;
       default: image.rgba.insert(image.rgba.end(), {255, 255, 255, 255}); break;
     }
@@ -269,6 +271,8 @@ TEST(FindMarginCut, KeepsTheDrawingAtThePicturesProportionsCentredWhereItCan) {
       {"corners of two colours: no plain margin", {"wwww", "w#ww", "www#"}, {}, std::nullopt},
       {"with transparency, only transparent pixels are margin",
        {"wwwwww", "w:wwww", "wwwwww", "wwwwww"}, {}, std::nullopt},
+      {"a shadow's invisible fringe (under 1% opaque) is margin, a faint one is drawing",
+       {",,,,,,", ",,,,,,", ",,##;,", ",,#,,,", ",,,,,,", ",,,,,,"}, {}, {{2, 2, 3, 3}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
