@@ -58,8 +58,14 @@ constexpr double kBackgroundBorderShare = 0.5;
 // A lost accent (LostAccent): colours of at least this OKLab chroma (a clear red, green, blue
 // or yellow; greys and pale tints stay below)...
 constexpr double kAccentChroma = 0.1;
-// ...whose nearest entry is at least this far (a clear change of colour, not a shade)...
+// ...whose nearest entry is at least this far (a clear change of colour, not a shade), or at
+// least kAccentFadedLoss far and of less than kAccentFadedChroma of their chroma (merged into
+// a grey or a dull mean with others: a yellow moon in a grey-blue, an orange pie in a
+// grey-brown; measured against icons drawn by hand, bench/fit, these keep their colour as the
+// designers' do at a lower mean error)...
 constexpr double kAccentLoss = 0.15;
+constexpr double kAccentFadedLoss = 0.1;
+constexpr double kAccentFadedChroma = 0.5;
 // ...and within about 30 degrees of hue (in the OKLab a-b plane, a turn whose cosine is at
 // least this: cos 0.5 rad) of the one of them that weighs most, pixels times distance...
 constexpr double kAccentHueCosine = 0.8776;
@@ -748,8 +754,15 @@ std::optional<Lab> LostAccent(const std::vector<Point>& points, const std::vecto
     if (squared_chroma(p.lab) < kAccentChroma * kAccentChroma) continue;
     if (background && p.rgb == *background) continue;
     double nearest = kInfinity;
-    for (const Lab& e : entries) nearest = std::min(nearest, SquaredDistance(p.lab, e));
-    if (nearest >= kAccentLoss * kAccentLoss) lost.push_back({&p, std::sqrt(nearest)});
+    const Lab* nearest_entry = nullptr;
+    for (const Lab& e : entries) {
+      const double distance = SquaredDistance(p.lab, e);
+      if (distance < nearest) nearest = distance, nearest_entry = &e;
+    }
+    const bool faded = nearest_entry != nullptr && nearest >= kAccentFadedLoss * kAccentFadedLoss &&
+                       squared_chroma(*nearest_entry) <
+                           kAccentFadedChroma * kAccentFadedChroma * squared_chroma(p.lab);
+    if (nearest >= kAccentLoss * kAccentLoss || faded) lost.push_back({&p, std::sqrt(nearest)});
   }
   const Point* heaviest = nullptr;
   double most = 0;

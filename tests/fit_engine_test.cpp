@@ -631,6 +631,51 @@ RgbImage ShadedMascot() {
   return image;
 }
 
+// A monitor on white, 48x48, lit from the left: a light grey frame and stand round a dark
+// grey-blue screen, and on the screen a small yellow moon, every part shaded. The cheapest
+// four colours give the moon and the frame's light side one dull mean between them.
+constexpr int kMoonX = 27, kMoonY = 12;  // the moon's top-left corner at 48x48, 6x9 pixels
+RgbImage MonitorWithMoon() {
+  RgbImage image = Solid(48, 48, {255, 255, 255});
+  const auto paint = [&](int left, int top, int right, int bottom, Rgb8 c) {
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        const double light = 1.2 - 0.4 * (x + y) / 94.0;
+        const auto lit = [&](std::uint8_t v) {
+          return static_cast<std::uint8_t>(std::clamp(v * light, 0.0, 250.0));
+        };
+        std::uint8_t* p = image.rgb.data() + (std::size_t(y) * 48 + x) * 3;
+        p[0] = lit(c.r), p[1] = lit(c.g), p[2] = lit(c.b);
+      }
+    }
+  };
+  paint(3, 6, 45, 36, {185, 185, 185});                           // frame
+  paint(9, 9, 39, 33, {70, 80, 120});                             // screen
+  paint(kMoonX, kMoonY, kMoonX + 6, kMoonY + 9, {235, 205, 30});  // moon
+  paint(18, 36, 30, 42, {150, 150, 150});                         // stand
+  return image;
+}
+
+TEST(Quantize, AFeatureMergedIntoADullColourKeepsItsOwn) {
+  // The moon is 6 pixels of 256 at 16x16/4. Its entry in the cheapest palette is no far change
+  // of colour but a grey-yellow of under half its chroma: the moon is gone all the same.
+  FitOptions options;
+  options.size = Extent{16, 16};
+  options.colors = 4;
+  std::string error;
+  const auto outcome = FitImage(MonitorWithMoon(), options, error);
+  ASSERT_TRUE(outcome.has_value()) << error;
+  const std::vector<Rgb8> palette = Palette(outcome->image);
+  EXPECT_EQ(palette.front(), (Rgb8{255, 255, 255}));
+  for (int y = kMoonY / 3; y < (kMoonY + 9) / 3; ++y) {
+    for (int x = kMoonX / 3; x < (kMoonX + 6) / 3; ++x) {
+      const Rgb8 moon = palette[outcome->image.pixels[std::size_t(y) * 16 + x]];
+      EXPECT_TRUE(moon.r >= moon.b + 120 && moon.g >= moon.b + 120)
+          << x << "," << y << ": " << int(moon.r) << "," << int(moon.g) << "," << int(moon.b);
+    }
+  }
+}
+
 TEST(Quantize, KeepsWhatTheEyeSeesBeforeTheLowestMeanError) {
   // The red nose is 4 pixels of 256 at 16x16: merging it into a grey moves the mean little,
   // but then the one feature that marks the figure is gone. The white it stands on stays
