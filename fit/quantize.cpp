@@ -736,6 +736,21 @@ double Loss(const RgbImage& image, const IndexedImage& mapped) {
          kWorstPixelsWeight * WorstPixelsOklabError(image, shown);
 }
 
+// Whether an entry has `colour`'s hue (within kAccentHueCosine) at kAccentFadedChroma of its
+// chroma or more: a lighter or darker shade of a colour the palette keeps is not faded.
+bool CarriesHue(const std::vector<Lab>& entries, const Lab& colour) {
+  const double chroma = colour.a * colour.a + colour.b * colour.b;
+  for (const Lab& e : entries) {
+    const double entry_chroma = e.a * e.a + e.b * e.b;
+    if (entry_chroma < kAccentFadedChroma * kAccentFadedChroma * chroma) continue;
+    const double along = e.a * colour.a + e.b * colour.b;
+    if (along > 0 && along * along >= kAccentHueCosine * kAccentHueCosine * entry_chroma * chroma) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // A small feature of a strong colour of its own that `palette` lost (a red nose on a grey
 // figure, a green plus), never the `background`: the colours of at least kAccentChroma whose
 // nearest entry is kAccentLoss or more away and whose hue is within kAccentHueCosine of the one
@@ -761,7 +776,8 @@ std::optional<Lab> LostAccent(const std::vector<Point>& points, const std::vecto
     }
     const bool faded = nearest_entry != nullptr && nearest >= kAccentFadedLoss * kAccentFadedLoss &&
                        squared_chroma(*nearest_entry) <
-                           kAccentFadedChroma * kAccentFadedChroma * squared_chroma(p.lab);
+                           kAccentFadedChroma * kAccentFadedChroma * squared_chroma(p.lab) &&
+                       !CarriesHue(entries, p.lab);
     if (nearest >= kAccentLoss * kAccentLoss || faded) lost.push_back({&p, std::sqrt(nearest)});
   }
   const Point* heaviest = nullptr;
