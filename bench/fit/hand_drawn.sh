@@ -5,7 +5,10 @@
 # Usage: bench/fit/hand_drawn.sh [BUILD_DIR]   (default: build-bench at the repository root)
 # Results: BUILD_DIR/bench-fit/hand-drawn/out (hand-drawn.md, hand-drawn-raw.tsv, galleries).
 # The themes are Debian packages fetched (never installed) into BENCH_CACHE (default
-# ~/.cache/palvex-bench/themes). BENCH_LIMIT=N keeps N icons spread over the list;
+# ~/.cache/palvex-bench/themes): BENCH_THEMES (default "tango-icon-theme gnome-icon-theme");
+# to check that the results hold on other themes, name them with a cache and a BUILD_DIR of
+# their own, e.g. BENCH_THEMES=mate-icon-theme BENCH_CACHE=/tmp/mate bench/fit/hand_drawn.sh
+# build-mate. BENCH_LIMIT=N keeps N icons spread over the list;
 # BENCH_DOWNSCALE=area judges --downscale area instead of the engine's default, detail.
 # BENCH_TRIM=1 gives the engine the drawing with its empty margin cut, as --trim does (results
 # then in BUILD_DIR/bench-fit/hand-drawn/out-trim).
@@ -19,13 +22,13 @@ jobs=${BENCH_JOBS:-2}
 "$source_dir/scripts/install-deps" imagemagick pngquant librsvg2-bin >/dev/null
 
 # The themes: downloaded and unpacked once, outside the repository.
-if [ ! -d "$cache/root/usr/share/icons/Tango" ] || [ ! -d "$cache/root/usr/share/icons/gnome" ]; then
-  mkdir -p "$cache"
-  (cd "$cache" && apt-get download tango-icon-theme gnome-icon-theme >/dev/null)
-  for deb in "$cache"/tango-icon-theme_*.deb "$cache"/gnome-icon-theme_*.deb; do
-    dpkg -x "$deb" "$cache/root"
-  done
-fi
+mkdir -p "$cache/root"
+for package in ${BENCH_THEMES:-tango-icon-theme gnome-icon-theme}; do
+  [ -f "$cache/root/.unpacked-$package" ] && continue
+  (cd "$cache" && apt-get download "$package" >/dev/null)
+  for deb in "$cache/${package}"_*.deb; do dpkg -x "$deb" "$cache/root"; done
+  touch "$cache/root/.unpacked-$package"
+done
 themes=$cache/root/usr/share/icons
 
 # A theme without large PNGs (Tango) has its large drawing as SVG: rendered once at 256 px.
