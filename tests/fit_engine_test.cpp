@@ -591,15 +591,27 @@ bool Reddish(Rgb8 c) { return c.r >= c.g + 80 && c.r >= c.b + 80; }
 // of 3, so that at 16x16 every part covers whole pixels. Two of its greys are close; the nose
 // alone is in a colour of its own, the one everyone recognises it by.
 constexpr int kNoseX = 21, kNoseY = 15;  // the nose's top-left corner at 48x48, 6x6 pixels
+// Fills the box [left, right) x [top, bottom) of `image`, each pixel `colour` times
+// `light(x, y)` (the drawing lit from one side), clamped below white.
+template <typename Light>
+void PaintBox(RgbImage& image, int left, int top, int right, int bottom, Rgb8 colour,
+              Light light) {
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      const double l = light(x, y);
+      const auto lit = [&](std::uint8_t v) {
+        return l == 1 ? v : static_cast<std::uint8_t>(std::clamp(v * l, 0.0, 250.0));
+      };
+      std::uint8_t* p = image.rgb.data() + (std::size_t(y) * image.width + x) * 3;
+      p[0] = lit(colour.r), p[1] = lit(colour.g), p[2] = lit(colour.b);
+    }
+  }
+}
+
 RgbImage Mascot() {
   RgbImage image = Solid(48, 48, {255, 255, 255});
   const auto paint = [&](int left, int top, int right, int bottom, Rgb8 c) {
-    for (int y = top; y < bottom; ++y) {
-      for (int x = left; x < right; ++x) {
-        std::uint8_t* p = image.rgb.data() + (std::size_t(y) * 48 + x) * 3;
-        p[0] = c.r, p[1] = c.g, p[2] = c.b;
-      }
-    }
+    PaintBox(image, left, top, right, bottom, c, [](int, int) { return 1.0; });
   };
   paint(9, 24, 39, 45, {120, 120, 120});                             // body
   paint(15, 27, 33, 42, {205, 205, 205});                            // belly
@@ -638,16 +650,8 @@ constexpr int kMoonX = 27, kMoonY = 12;  // the moon's top-left corner at 48x48,
 RgbImage MonitorWithMoon() {
   RgbImage image = Solid(48, 48, {255, 255, 255});
   const auto paint = [&](int left, int top, int right, int bottom, Rgb8 c) {
-    for (int y = top; y < bottom; ++y) {
-      for (int x = left; x < right; ++x) {
-        const double light = 1.2 - 0.4 * (x + y) / 94.0;
-        const auto lit = [&](std::uint8_t v) {
-          return static_cast<std::uint8_t>(std::clamp(v * light, 0.0, 250.0));
-        };
-        std::uint8_t* p = image.rgb.data() + (std::size_t(y) * 48 + x) * 3;
-        p[0] = lit(c.r), p[1] = lit(c.g), p[2] = lit(c.b);
-      }
-    }
+    PaintBox(image, left, top, right, bottom, c,
+             [](int x, int y) { return 1.2 - 0.4 * (x + y) / 94.0; });
   };
   paint(3, 6, 45, 36, {185, 185, 185});                           // frame
   paint(9, 9, 39, 33, {70, 80, 120});                             // screen
