@@ -736,15 +736,24 @@ double Loss(const RgbImage& image, const IndexedImage& mapped) {
          kWorstPixelsWeight * WorstPixelsOklabError(image, shown);
 }
 
-// Whether an entry has `colour`'s hue (within kAccentHueCosine) at kAccentFadedChroma of its
-// chroma or more: a lighter or darker shade of a colour the palette keeps is not faded.
+// Chroma and hue are compared squared, without a square root or hypot, so that every
+// platform's arithmetic gives the same answer at a threshold.
+double SquaredChroma(const Lab& c) { return c.a * c.a + c.b * c.b; }
+
+// Whether the hues of `a` and `b` are within kAccentHueCosine of each other:
+// cos(turn) = along / (|a| |b|) >= kAccentHueCosine, squared (along is positive).
+bool WithinHue(const Lab& a, const Lab& b) {
+  const double along = a.a * b.a + a.b * b.b;
+  return along > 0 &&
+         along * along >= kAccentHueCosine * kAccentHueCosine * SquaredChroma(a) * SquaredChroma(b);
+}
+
+// Whether an entry has `colour`'s hue at kAccentFadedChroma of its chroma or more: a lighter
+// or darker shade of a colour the palette keeps is not faded.
 bool CarriesHue(const std::vector<Lab>& entries, const Lab& colour) {
-  const double chroma = colour.a * colour.a + colour.b * colour.b;
   for (const Lab& e : entries) {
-    const double entry_chroma = e.a * e.a + e.b * e.b;
-    if (entry_chroma < kAccentFadedChroma * kAccentFadedChroma * chroma) continue;
-    const double along = e.a * colour.a + e.b * colour.b;
-    if (along > 0 && along * along >= kAccentHueCosine * kAccentHueCosine * entry_chroma * chroma) {
+    if (SquaredChroma(e) >= kAccentFadedChroma * kAccentFadedChroma * SquaredChroma(colour) &&
+        WithinHue(e, colour)) {
       return true;
     }
   }
@@ -755,18 +764,17 @@ bool CarriesHue(const std::vector<Lab>& entries, const Lab& colour) {
 // figure, a green plus), never the `background`: the colours of at least kAccentChroma whose
 // nearest entry is kAccentLoss or more away and whose hue is within kAccentHueCosine of the one
 // of them that weighs most (pixels x distance), averaged, when they cover kAccentLeastShare to
-// kAccentMostShare of the picture. Chroma and hue are compared squared, without a square root
-// or hypot, so that every platform's arithmetic gives the same answer at a threshold.
+// kAccentMostShare of the picture. Also lost: a colour merged into a dull entry of under
+// kAccentFadedChroma of its chroma, kAccentFadedLoss or more away, whose hue no entry carries.
 std::optional<Lab> LostAccent(const std::vector<Point>& points, const std::vector<Rgb8>& palette,
                               const std::optional<Rgb8>& background) {
   std::vector<Lab> entries;
   for (const Rgb8 c : palette) entries.push_back(ToOklab(c));
-  const auto squared_chroma = [](const Lab& c) { return c.a * c.a + c.b * c.b; };
   double pixels = 0;
   std::vector<std::pair<const Point*, double>> lost;  // a colour and its distance to its entry
   for (const Point& p : points) {
     pixels += p.weight;
-    if (squared_chroma(p.lab) < kAccentChroma * kAccentChroma) continue;
+    if (SquaredChroma(p.lab) < kAccentChroma * kAccentChroma) continue;
     if (background && p.rgb == *background) continue;
     double nearest = kInfinity;
     const Lab* nearest_entry = nullptr;
@@ -775,8 +783,8 @@ std::optional<Lab> LostAccent(const std::vector<Point>& points, const std::vecto
       if (distance < nearest) nearest = distance, nearest_entry = &e;
     }
     const bool faded = nearest_entry != nullptr && nearest >= kAccentFadedLoss * kAccentFadedLoss &&
-                       squared_chroma(*nearest_entry) <
-                           kAccentFadedChroma * kAccentFadedChroma * squared_chroma(p.lab) &&
+                       SquaredChroma(*nearest_entry) <
+                           kAccentFadedChroma * kAccentFadedChroma * SquaredChroma(p.lab) &&
                        !CarriesHue(entries, p.lab);
     if (nearest >= kAccentLoss * kAccentLoss || faded) lost.push_back({&p, std::sqrt(nearest)});
   }
@@ -789,12 +797,7 @@ std::optional<Lab> LostAccent(const std::vector<Point>& points, const std::vecto
   Lab sum;
   double weight = 0;
   for (const auto& [p, distance] : lost) {
-    // cos(turn) = along / (|p| |heaviest|) >= kAccentHueCosine, squared (along is positive).
-    const double along = p->lab.a * heaviest->lab.a + p->lab.b * heaviest->lab.b;
-    if (along <= 0 || along * along < kAccentHueCosine * kAccentHueCosine *
-                                          squared_chroma(p->lab) * squared_chroma(heaviest->lab)) {
-      continue;
-    }
+    if (!WithinHue(p->lab, heaviest->lab)) continue;
     sum.l += p->weight * p->lab.l;
     sum.a += p->weight * p->lab.a;
     sum.b += p->weight * p->lab.b;

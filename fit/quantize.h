@@ -19,8 +19,7 @@ namespace palvex::fit {
 // around the exact background that is nearly as close. At 3 colours and more, a small feature
 // of a strong colour of its own that the chosen palette still lost (far from every entry, or
 // merged into a dull one) keeps an entry, beside the exact background, while the picture looks
-// at most somewhat worse. An image with no more
-// colours than `colors` keeps them all, exactly.
+// at most somewhat worse. An image with no more colours than `colors` keeps them all, exactly.
 IndexedImage Quantize(const RgbImage& image, int colors, Dither dither);
 
 }  // namespace palvex::fit
