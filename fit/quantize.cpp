@@ -749,7 +749,8 @@ bool WithinHue(const Lab& a, const Lab& b) {
 }
 
 // Whether an entry has `colour`'s hue at kAccentFadedChroma of its chroma or more: a lighter
-// or darker shade of a colour the palette keeps is not faded.
+// or darker shade of a colour the palette keeps (a face's pale highlight beside its orange) is
+// not lost.
 bool CarriesHue(const std::vector<Lab>& entries, const Lab& colour) {
   for (const Lab& e : entries) {
     if (SquaredChroma(e) >= kAccentFadedChroma * kAccentFadedChroma * SquaredChroma(colour) &&
@@ -765,7 +766,8 @@ bool CarriesHue(const std::vector<Lab>& entries, const Lab& colour) {
 // nearest entry is kAccentLoss or more away and whose hue is within kAccentHueCosine of the one
 // of them that weighs most (pixels x distance), averaged, when they cover kAccentLeastShare to
 // kAccentMostShare of the picture. Also lost: a colour merged into a dull entry of under
-// kAccentFadedChroma of its chroma, kAccentFadedLoss or more away, whose hue no entry carries.
+// kAccentFadedChroma of its chroma, kAccentFadedLoss or more away. Neither where an entry
+// carries its hue (CarriesHue).
 std::optional<Lab> LostAccent(const std::vector<Point>& points, const std::vector<Rgb8>& palette,
                               const std::optional<Rgb8>& background) {
   std::vector<Lab> entries;
@@ -782,11 +784,11 @@ std::optional<Lab> LostAccent(const std::vector<Point>& points, const std::vecto
       const double distance = SquaredDistance(p.lab, e);
       if (distance < nearest) nearest = distance, nearest_entry = &e;
     }
+    const bool far = nearest >= kAccentLoss * kAccentLoss;
     const bool faded = nearest_entry != nullptr && nearest >= kAccentFadedLoss * kAccentFadedLoss &&
                        SquaredChroma(*nearest_entry) <
-                           kAccentFadedChroma * kAccentFadedChroma * SquaredChroma(p.lab) &&
-                       !CarriesHue(entries, p.lab);
-    if (nearest >= kAccentLoss * kAccentLoss || faded) lost.push_back({&p, std::sqrt(nearest)});
+                           kAccentFadedChroma * kAccentFadedChroma * SquaredChroma(p.lab);
+    if ((far || faded) && !CarriesHue(entries, p.lab)) lost.push_back({&p, std::sqrt(nearest)});
   }
   const Point* heaviest = nullptr;
   double most = 0;
