@@ -796,7 +796,7 @@ describe('the page', () => {
     await phone.close();
   });
 
-  it('shows the page as doc/web-page.png does', async () => {
+  it('lays the page out as doc/web-page.png shows it, in the faces it ships', async () => {
     const shot = await context.newPage();
     await shot.setViewportSize({ width: 1000, height: 900 });
     await shot.goto(`${server.origin}/`);
@@ -804,30 +804,84 @@ describe('the page', () => {
     await shot.setInputFiles('#file', path.join(examples, 'smiley_rgba.png'));
     await shot.waitForFunction(() => document.body.dataset.state === 'done' && document.querySelector('#format').value === 'hex'
       && document.querySelector('#report').textContent.includes('smiley_rgba.hex'));
+    await shot.evaluate(() => document.fonts.ready);
+
+    // Every glyph of these is drawn from a face the site ships, none from the machine's: what
+    // keeps the layout the same on any machine.
+    const cdp = await context.newCDPSession(shot);
+    await cdp.send('DOM.enable');
+    await cdp.send('CSS.enable');
+    const { root: documentNode } = await cdp.send('DOM.getDocument');
+    const faces = {};
+    for (const selector of ['h1', '#status', '#summary-bytes', '#output', '#summary-palette', '#report', '#options label', '#about']) {
+      const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: documentNode.nodeId, selector });
+      const { fonts } = await cdp.send('CSS.getPlatformFontsForNode', { nodeId });
+      faces[selector] = fonts.map((font) => `${font.postScriptName}${font.isCustomFont ? '' : ' (the machine\'s)'}`).sort().join(', ');
+    }
+    assert.deepEqual(faces, {
+      h1: 'DejaVuSans-Bold', '#status': 'DejaVuSans', '#summary-bytes': 'DejaVuSans', '#output': 'DejaVuSansMono',
+      '#summary-palette': 'DejaVuSansMono', '#report': 'DejaVuSansMono', '#options label': 'DejaVuSans', '#about': 'DejaVuSans',
+    });
+    await cdp.detach();
+
+    // The boxes of the page's parts, in whole pixels of the page, and the page's own size.
+    const layout = await shot.evaluate((selectors) => {
+      const boxes = { page: { width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight } };
+      for (const selector of selectors) {
+        const rect = document.querySelector(selector).getBoundingClientRect();
+        boxes[selector] = { x: Math.round(rect.left + scrollX), y: Math.round(rect.top + scrollY),
+          width: Math.round(rect.width), height: Math.round(rect.height) };
+      }
+      return boxes;
+    }, ['h1', 'header p', 'nav', '#drop-zone', '#status', '#input-view', '#input-caption', '#preview', '#preview-caption',
+      '#fit-summary', '#alternatives-view', '#alternatives', '#output', '#download-png', '#options', '#format', '#report',
+      '#report-build', 'footer']);
     const taken = path.join(path.dirname(site), 'web-page.png');
     await shot.screenshot({ path: taken, fullPage: true });
     const committed = path.join(root, 'doc', 'web-page.png');
-    if (process.env.PALVEX_UPDATE_SCREENSHOT === '1') fs.copyFileSync(taken, committed);
-    // Compared pixel by pixel, with room for a font's antialiasing: a change to the page shows.
-    const difference = await shot.evaluate(async ([a, b]) => {
+    const committedLayout = path.join(__dirname, 'page-layout.json');
+    if (process.env.PALVEX_UPDATE_SCREENSHOT === '1') {
+      fs.copyFileSync(taken, committed);
+      fs.writeFileSync(committedLayout, `{\n${Object.entries(layout).map(([part, box]) => ` ${JSON.stringify(part)}: ${JSON.stringify(box)}`).join(',\n')}\n}\n`);
+    }
+    const expected = JSON.parse(fs.readFileSync(committedLayout, 'utf8'));
+    const update = 'run scripts/test-web with PALVEX_UPDATE_SCREENSHOT=1 after a change to the page, and look at doc/web-page.png';
+    // A pixel either way: a box's edges can round to either side of a half pixel. The lines that
+    // name the libraries inside, last on the page, are as long as their versions are.
+    const versioned = { '#report-build': ['height'], footer: ['y', 'height'], page: ['height'] };
+    const moved = Object.keys({ ...expected, ...layout }).filter((part) => !expected[part] || !layout[part]
+      || Object.keys(expected[part]).some((side) => !(versioned[part] || []).includes(side)
+        && Math.abs(expected[part][side] - layout[part][side]) > 1))
+      .map((part) => `${part}: ${JSON.stringify(layout[part])}, was ${JSON.stringify(expected[part])}`);
+    assert.deepEqual(moved, [], `the page's parts moved from where web/test/page-layout.json has them: ${update}`);
+
+    // The pictures themselves, cut from the screenshot and from doc/web-page.png where each has them.
+    const differing = await shot.evaluate(async ([a, b, boxesA, boxesB]) => {
       const load = async (bytes) => createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
       const [first, second] = [await load(a), await load(b)];
-      if (first.width !== second.width || first.height !== second.height) return 1;
-      const pixels = (image) => {
-        const canvas = new OffscreenCanvas(image.width, image.height);
+      const pixels = (image, box, width, height) => {
+        const canvas = new OffscreenCanvas(width, height);
         const context2d = canvas.getContext('2d');
-        context2d.drawImage(image, 0, 0);
-        return context2d.getImageData(0, 0, image.width, image.height).data;
+        context2d.drawImage(image, box.x, box.y, width, height, 0, 0, width, height);
+        return context2d.getImageData(0, 0, width, height).data;
       };
-      const [p, q] = [pixels(first), pixels(second)];
-      let differing = 0;
-      for (let i = 0; i < p.length; i += 4) {
-        if (Math.abs(p[i] - q[i]) + Math.abs(p[i + 1] - q[i + 1]) + Math.abs(p[i + 2] - q[i + 2]) > 48) ++differing;
+      const counts = {};
+      for (const selector of Object.keys(boxesA)) {
+        const width = Math.min(boxesA[selector].width, boxesB[selector].width);
+        const height = Math.min(boxesA[selector].height, boxesB[selector].height);
+        const [p, q] = [pixels(first, boxesA[selector], width, height), pixels(second, boxesB[selector], width, height)];
+        let count = 0;
+        for (let i = 0; i < p.length; i += 4) {
+          if (Math.abs(p[i] - q[i]) + Math.abs(p[i + 1] - q[i + 1]) + Math.abs(p[i + 2] - q[i + 2]) > 48) ++count;
+        }
+        counts[selector] = count;
       }
-      return differing / (p.length / 4);
-    }, [Array.from(fs.readFileSync(taken)), Array.from(fs.readFileSync(committed))]);
+      return counts;
+    }, [Array.from(fs.readFileSync(taken)), Array.from(fs.readFileSync(committed)),
+      { '#input-view': layout['#input-view'], '#preview': layout['#preview'] },
+      { '#input-view': expected['#input-view'], '#preview': expected['#preview'] }]);
     await shot.close();
-    assert.ok(difference < 0.01, `doc/web-page.png differs from the page in ${(difference * 100).toFixed(1)}% of its pixels: run scripts/test-web with PALVEX_UPDATE_SCREENSHOT=1`);
+    assert.deepEqual(differing, { '#input-view': 0, '#preview': 0 }, `pixels differing from doc/web-page.png's: ${update}`);
   });
 
   it('ends on the newest file: an older one still decoding or fitting is dropped', async () => {
