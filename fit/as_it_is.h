@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "fit/fit_image.h"
+#include "fit/fit_types.h"
 #include "image/indexed_image.h"
 
 namespace palvex::fit {

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "fit/fit_image.h"
+#include "fit/background.h"
 #include "fit/oklab.h"
 
 namespace palvex::fit {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "fit/fit_image.h"
+#include "fit/fit_types.h"
 #include "fit/shrink.h"
 #include "image/indexed_image.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fit/fit_image.h"
+#include "fit/fit_types.h"
 
 namespace palvex::fit {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fit/color_count.h"
-#include "fit/fit_image.h"
+#include "fit/fit_types.h"
 #include "image/indexed_image.h"
 
 namespace palvex::fit {

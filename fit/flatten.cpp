@@ -1,6 +1,6 @@
 #include <cstddef>
 
-#include "fit/fit_image.h"
+#include "fit/flatten.h"
 
 namespace palvex::fit {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fit/fit_image.h"
+#include "fit/fit_types.h"
 #include "image/indexed_image.h"
 
 namespace palvex::fit {

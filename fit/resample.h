@@ -11,6 +11,9 @@ namespace palvex::fit {
 // uses it to enlarge results for comparison at a common size.
 RgbImage Resample(const RgbImage& image, Extent size);
 
+// Shrinks (never enlarges) to the given size with the filter that suits icons.
+RgbImage Resize(const RgbImage& image, Extent size);
+
 // Shrinks as designers draw small icons: each pixel is the area average of the source it
 // covers, moved part of the way towards the darkest sample there, so that thin dark outlines
 // and 1-pixel lines stay dark instead of fading into their surroundings. A flat area keeps its

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "fit/fit_image.h"
 #include "fit/resample.h"
 
 namespace palvex::fit {

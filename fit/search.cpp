@@ -9,6 +9,7 @@
 #include "fit/candidate.h"
 #include "fit/fixed_palette.h"
 #include "fit/quality.h"
+#include "fit/resample.h"
 #include "fit/shrink.h"
 
 namespace palvex::fit {

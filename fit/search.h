@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fit/fit_image.h"
+#include "fit/fit_types.h"
 
 namespace palvex::fit {
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "fit/budget.h"
+#include "fit/fit_image.h"
 #include "fit/fixed_palette.h"
 #include "fit/oklab.h"
 #include "fit/quantize.h"

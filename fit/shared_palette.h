@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "fit/fit_image.h"
+#include "fit/fit_types.h"
 
 namespace palvex::fit {
 

@@ -1,7 +1,6 @@
 #include "fit/shrink.h"
 
 #include "fit/crop.h"
-#include "fit/fit_image.h"
 #include "fit/resample.h"
 
 namespace palvex::fit {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "image/extent.h"
-#include "fit/fit_image.h"
+#include "fit/fit_types.h"
 #include "image/rgb_image.h"
 
 namespace palvex::fit {
