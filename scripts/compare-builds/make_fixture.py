@@ -1,4 +1,4 @@
-# The inputs scripts/compare-outputs/run gives both programs: good and damaged PNGs, IM0
+# The inputs scripts/compare-builds/run gives both programs: good and damaged PNGs, IM0
 # texts and folders of them.
 #
 #   python3 make_fixture.py REPOSITORY OUTPUT_FOLDER
