@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -692,6 +693,46 @@ TEST(CIdentifier, EveryNameBecomesAnIdentifierThatIsNoKeyword) {
       {"caf\xc3\xa9", "caf__"},     {"_x", "im0__x"},       {"\xff", "im0__"},
   };
   for (const auto& [stem, name] : cases) EXPECT_EQ(CIdentifier(stem), name) << stem;
+}
+
+// ---- The data size and its report ----
+
+TEST(DataSize, FreshConverterHoldsAnEmptyRecordOfNineBytes) {
+  ImageConverter converter;
+  EXPECT_EQ(converter.image(), IndexedImage{});
+  EXPECT_EQ(converter.DataSize(), 9);
+}
+
+TEST(DataSize, CountsHeaderPaletteAndWholePixelBytesAndPrintsTheSame) {
+  struct Case {
+    std::int32_t bit_num, pixel_num, color_num;
+    std::int64_t size;
+  };
+  const Case cases[] = {
+      {1, 9, 1, 14},     // the ninth bit takes a whole byte
+      {1, 6, 2, 16},
+      {4, 3, 16, 59},
+      {2, 256, 4, 85},   // 16 x 16 in four colours: exactly the limit
+      {4, 256, 5, 152},  // a fifth colour doubles the pixel bytes
+      {8, 1, 256, 778},
+      // The product of depth and pixels passes 32 bits here; the size must not wrap.
+      {8, std::int32_t{1} << 28, 256, (std::int64_t{1} << 28) + 768 + 9},
+      {8, std::numeric_limits<std::int32_t>::max(), 0, std::int64_t{2147483647} + 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bit_num << " bits x " << c.pixel_num << " pixels, "
+                                    << c.color_num << " colours");
+    ImageConverter converter;
+    converter.image().bit_num = c.bit_num;
+    converter.image().pixel_num = c.pixel_num;
+    converter.image().color_num = c.color_num;
+    EXPECT_EQ(converter.DataSize(), c.size);
+
+    ConsoleCapture console;
+    EXPECT_TRUE(converter.ShowDataSize());
+    EXPECT_EQ(console.Out(), "\n\nTotal image data size: " + std::to_string(c.size) + "\n\n\n");
+    EXPECT_EQ(console.Err(), "");
+  }
 }
 
 }  // namespace
