@@ -51,7 +51,9 @@ void Fill(RgbImage& image, int left, int top, int right, int bottom, Rgb8 c) {
 
 std::vector<Rgb8> PaletteOf(const IndexedImage& image) {
   std::vector<Rgb8> out;
-  for (const std::int32_t c : image.palette) out.push_back(UnpackRgb(static_cast<std::uint32_t>(c)));
+  for (const std::int32_t c : image.palette) {
+    out.push_back(UnpackRgb(static_cast<std::uint32_t>(c)));
+  }
   return out;
 }
 
@@ -91,6 +93,33 @@ RgbImage FaceWithSpot(Rgb8 spot) {
   Fill(image, 5, 5, 7, 8, kEyeBrown);
   Fill(image, 9, 5, 11, 8, kEyeBrown);
   Fill(image, 3, 3, 5, 5, spot);
+  return image;
+}
+
+// A crying face, 16x16 on white: an orange disc in a dark outline, dark eyes, a blue tear of 6
+// pixels under an eye and a pale highlight of the orange on the forehead. In 4 colours the
+// free palette is white, orange, the outline and the tear's blue; the highlight, which has no
+// entry, is no accent, since the orange carries its hue: an entry for it would cost the tear.
+constexpr Rgb8 kTearBlue{60, 130, 230};
+constexpr Rgb8 kHighlight{255, 220, 120};
+RgbImage CryingFace() {
+  RgbImage image = drawn_icons::White(16, 16);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const double r = std::hypot(x - 7.5, y - 7.5);
+      if (r < 7) Fill(image, x, y, x + 1, y + 1, r > 6 ? Rgb8{90, 50, 20} : kFaceOrange);
+    }
+  }
+  Fill(image, 5, 6, 7, 8, {90, 50, 20});
+  Fill(image, 9, 6, 11, 8, {90, 50, 20});
+  Fill(image, 10, 8, 12, 11, kTearBlue);
+  for (int y = 0; y < 16; ++y) {  // the highlight, over the left eye's top
+    for (int x = 0; x < 16; ++x) {
+      if (std::hypot(x - 5, y - 5) < 2.4 && std::hypot(x - 7.5, y - 7.5) < 6) {
+        Fill(image, x, y, x + 1, y + 1, kHighlight);
+      }
+    }
+  }
   return image;
 }
 
@@ -222,6 +251,8 @@ TEST(LostAccent, FindsTheStrongColourThePaletteLostAndNothingElse) {
        {kFaceOrange, kEyeBrown, kWhite}, kWhite, std::nullopt},
       {"a shade the orange carries", FaceWithSpot({170, 85, 10}),
        {kFaceOrange, kEyeBrown, kWhite}, kWhite, std::nullopt},
+      {"the crying face's highlight", CryingFace(),
+       {kWhite, {90, 50, 20}, kFaceOrange, kTearBlue}, kWhite, std::nullopt},
       {"the red ground, the background", red_ground, {{128, 128, 128}}, Rgb8{200, 30, 30},
        std::nullopt},
       {"the red ground, no background", red_ground, {{128, 128, 128}}, std::nullopt,
@@ -232,8 +263,8 @@ TEST(LostAccent, FindsTheStrongColourThePaletteLostAndNothingElse) {
   };
   for (const Case& c : cases) {
     const std::optional<Lab> accent = LostAccent(DistinctColors(c.image), c.palette, c.background);
-    ASSERT_EQ(accent.has_value(), c.accent.has_value()) << c.name;
-    if (accent) {
+    EXPECT_EQ(accent.has_value(), c.accent.has_value()) << c.name;
+    if (accent && c.accent) {
       // The mean is near the drawn colour, which the shading may move by a step or two.
       const Rgb8 got = ToSrgb(*accent);
       EXPECT_LT(Distance(*accent, ToOklab(*c.accent)), 0.03)
@@ -256,9 +287,7 @@ TEST(LostAccent, QuantizeGivesTheAccentAnEntryOnlyWhereItIsLost) {
       {"the mascot's nose, far and faded", At16(drawn_icons::Mascot()), 3, {200, 30, 30}, true},
       {"the blue window, far", RedHouseWithBlueWindow(), 3, kWindowBlue, true},
       {"the moon, faded", At16(drawn_icons::MonitorWithMoon()), 4, {235, 205, 30}, true},
-      {"a highlight the orange carries", FaceWithSpot({255, 220, 120}), 3, {255, 220, 120},
-       false},
-      {"a shade the orange carries", FaceWithSpot({170, 85, 10}), 3, {170, 85, 10}, false},
+      {"the crying face's highlight, carried", CryingFace(), 4, kHighlight, false},
   };
   for (const Case& c : cases) {
     const std::vector<Rgb8> free = FreePalette(c.image, c.colors);
@@ -274,11 +303,9 @@ TEST(LostAccent, QuantizeGivesTheAccentAnEntryOnlyWhereItIsLost) {
     EXPECT_EQ(near(palette), c.kept) << c.name << ":" << Hex(palette);
     EXPECT_EQ(palette.front(), kWhite) << c.name << ":" << Hex(palette);
   }
-  // Beside a carried spot the eyes keep their dark entry.
-  for (const Rgb8 spot : {Rgb8{255, 220, 120}, Rgb8{170, 85, 10}}) {
-    const std::vector<Rgb8> palette = PaletteOf(Quantize(FaceWithSpot(spot), 3, Dither::kNone));
-    EXPECT_TRUE(Has(palette, kEyeBrown)) << Hex(palette);
-  }
+  // The tear keeps the entry the highlight would have taken.
+  const std::vector<Rgb8> crying = PaletteOf(Quantize(CryingFace(), 4, Dither::kNone));
+  EXPECT_TRUE(Has(crying, kTearBlue)) << Hex(crying);
 }
 
 }  // namespace
