@@ -55,7 +55,8 @@ int ColorsUnder(const FitOptions& options, int asked) {
 }
 
 // The first thing that makes the input or the options impossible, or "" when there is none.
-std::string CheckOptions(const RgbImage& image, const FitOptions& options) {
+// `size_checked`: the size asked was held to the source already (see FitPicture).
+std::string CheckOptions(const RgbImage& image, const FitOptions& options, bool size_checked) {
   const std::int64_t budget = options.budget;
   if (image.width < 1 || image.height < 1) return "the image has no pixels";
   if (budget < im0::kSmallestDataBytes) {
@@ -75,7 +76,7 @@ std::string CheckOptions(const RgbImage& image, const FitOptions& options) {
       return FormatLine("the size %dx%d is larger than IM0 allows (%dx%d)", s.width, s.height,
                         im0::kMaxSide, im0::kMaxSide);
     }
-    if (s.width > image.width || s.height > image.height) {
+    if (!size_checked && (s.width > image.width || s.height > image.height)) {
       return FormatLine("the size %dx%d is larger than the image (%dx%d): fit never enlarges",
                         s.width, s.height, image.width, image.height);
     }
@@ -123,10 +124,10 @@ std::optional<FitOutcome> FitFixedSize(const RgbImage& image, const FitOptions& 
   return ToOutcome(std::move(c), std::move(choice));
 }
 
-std::optional<FitOutcome> FitFixedColors(const RgbImage& image, const FitOptions& options,
-                                         std::string& error) {
+std::optional<FitOutcome> FitFixedColors(const RgbImage& image, Extent sizes_within,
+                                         const FitOptions& options, std::string& error) {
   const int colors = ColorsUnder(options, *options.colors);
-  const auto size = LargestSize({image.width, image.height}, colors, options.budget);
+  const auto size = LargestSize(sizes_within, colors, options.budget);
   if (!size) {
     error = FormatLine("%d colors take %lld bytes even at 1x1, more than the budget of %lld",
                        colors, AsLong(DataBytes(1, colors)), AsLong(options.budget));
@@ -137,17 +138,58 @@ std::optional<FitOutcome> FitFixedColors(const RgbImage& image, const FitOptions
   return ToOutcome(std::move(c), std::move(choice));
 }
 
+// The image shrunk and quantized as the options say, its sizes chosen within `sizes_within`.
+std::optional<FitOutcome> FitShrunk(const RgbImage& image, Extent sizes_within,
+                                    const FitOptions& options, std::string& error) {
+  if (options.size && options.colors) return FitFixedSizeAndColors(image, options, error);
+  if (options.size) return FitFixedSize(image, options, error);
+  if (options.colors) return FitFixedColors(image, sizes_within, options, error);
+  return SearchCandidates(image, sizes_within, options);
+}
+
+// Fit never enlarges: the one check of the size asked against a source, before anything is
+// done with it, in the words of the command line.
+std::string CheckSizeAgainstSource(Extent source, const Transform& transform,
+                                   const std::optional<Extent>& size) {
+  const Extent input = TransformedExtent(source, transform);
+  if (!size || (size->width <= input.width && size->height <= input.height)) return "";
+  const bool turned = input.width != source.width;
+  return FormatLine("--size %dx%d is larger than the input%s (%dx%d)", size->width,
+                    size->height, turned ? " rotated" : "", input.width, input.height);
+}
+
 }  // namespace
 
 std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& options,
                                    std::string& error, const IndexedImage* converted) {
-  error = CheckOptions(image, options);
+  error = CheckOptions(image, options, false);
   if (!error.empty()) return std::nullopt;
   if (auto as_it_is = FitAsItIs(image, converted, options)) return as_it_is;
-  if (options.size && options.colors) return FitFixedSizeAndColors(image, options, error);
-  if (options.size) return FitFixedSize(image, options, error);
-  if (options.colors) return FitFixedColors(image, options, error);
-  return SearchCandidates(image, options);
+  return FitShrunk(image, {image.width, image.height}, options, error);
+}
+
+std::optional<PictureFit> FitPicture(const SourcePicture& source, const PictureOptions& picture,
+                                     const FitOptions& options, std::string& error) {
+  error = CheckSizeAgainstSource(source.own, picture.transform, options.size);
+  if (!error.empty()) return std::nullopt;
+  PreparedPicture prepared = PreparePicture(source, picture, options);
+  error = CheckOptions(prepared.image, options, true);
+  if (!error.empty()) return std::nullopt;
+  const Extent fitted{prepared.image.width, prepared.image.height};
+  // Weighed once: on the whole picture while the cut was weighed (no palette can change that
+  // answer when there is none), else here on the picture fitted.
+  std::optional<FitOutcome> outcome =
+      prepared.whole_as_it_is && !options.palette
+          ? std::move(prepared.whole_as_it_is)
+          : FitAsItIs(prepared.image, prepared.converted, options);
+  if (!outcome) outcome = FitShrunk(prepared.image, prepared.uncut.value_or(fitted), options, error);
+  if (!outcome) return std::nullopt;
+  if (prepared.uncut) {
+    outcome->choice = FormatLine("margins cut: %dx%d to %dx%d; ", prepared.uncut->width,
+                                 prepared.uncut->height, fitted.width, fitted.height) +
+                      outcome->choice;
+  }
+  return PictureFit{std::move(prepared), std::move(*outcome)};
 }
 
 }  // namespace palvex::fit

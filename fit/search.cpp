@@ -34,22 +34,21 @@ bool IsOneColor(const RgbImage& image) {
   return true;
 }
 
-// For each size the budget allows, the most colours that fit it. More colours never give a
-// larger size, so the sizes come largest first. One colour only for a plain image, or when
+// For each size the budget allows within `within`, the most colours that fit it. More colours
+// never give a larger size, so the sizes come largest first. One colour only for a plain image, or when
 // the budget holds no more. Never more colours than the palette has, when one is given, and
 // exactly its colours when it is kept whole.
-std::vector<Plan> PlanSizes(const RgbImage& image, const FitOptions& options) {
+std::vector<Plan> PlanSizes(const RgbImage& image, Extent within, const FitOptions& options) {
   const std::int64_t budget = options.budget;
-  const Extent own{image.width, image.height};
   std::vector<Plan> plans;
   const bool one_color = IsOneColor(image);
-  const bool two_fit = LargestSize(own, 2, budget).has_value();
+  const bool two_fit = LargestSize(within, 2, budget).has_value();
   const int limit = ColorLimit(options);
   const int fewest = options.keep_whole_palette ? limit
                      : one_color || !two_fit || limit < 2 ? 1
                                                           : 2;
   for (int colors = fewest; colors <= limit; ++colors) {
-    const auto size = LargestSize(own, colors, budget);
+    const auto size = LargestSize(within, colors, budget);
     if (!size) break;
     if (!plans.empty() && plans.back().size.width == size->width &&
         plans.back().size.height == size->height) {
@@ -153,9 +152,9 @@ std::string ExplainChoice(const std::vector<Candidate>& candidates,
 
 }  // namespace
 
-FitOutcome SearchCandidates(const RgbImage& image, const FitOptions& options) {
+FitOutcome SearchCandidates(const RgbImage& image, Extent sizes_within, const FitOptions& options) {
   std::vector<Candidate> candidates =
-      MakeCandidates(image, PlanSizes(image, options), options);
+      MakeCandidates(image, PlanSizes(image, sizes_within, options), options);
   const Frames frames = ChooseFrames(image, candidates);
   const std::vector<Score> scores = ScoreCandidates(image, candidates, frames);
   const std::size_t best = Best(scores);

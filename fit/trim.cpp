@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "fit/crop.h"
 
@@ -71,6 +72,37 @@ std::optional<MarginCut> FindMarginCut(const RgbImage& image, Extent least) {
 
 RgbImage CutOut(const RgbImage& image, const MarginCut& cut) {
   return CopyBox(image, cut.x, cut.y, cut.size);
+}
+
+MarginCut TransformedCut(const MarginCut& cut, Extent picture, const Transform& transform) {
+  const Extent turned = TransformedExtent(picture, transform);
+  // The box's first and last column and row, each carried as Transformed moves pixels: the
+  // turn first, then the flip.
+  int x0 = cut.x, x1 = cut.x + cut.size.width - 1;
+  int y0 = cut.y, y1 = cut.y + cut.size.height - 1;
+  const auto mirrored = [](int& first, int& last, int length) {
+    const int old_first = first;
+    first = length - 1 - last;
+    last = length - 1 - old_first;
+  };
+  switch (transform.rotation) {
+    case Rotation::k0: break;
+    case Rotation::k90:  // a row becomes a column counted from the right
+      std::swap(x0, y0), std::swap(x1, y1);
+      mirrored(x0, x1, turned.width);
+      break;
+    case Rotation::k180:
+      mirrored(x0, x1, turned.width);
+      mirrored(y0, y1, turned.height);
+      break;
+    case Rotation::k270:  // a column becomes a row counted from the bottom
+      std::swap(x0, y0), std::swap(x1, y1);
+      mirrored(y0, y1, turned.height);
+      break;
+  }
+  if (transform.flip == Flip::kHorizontal) mirrored(x0, x1, turned.width);
+  if (transform.flip == Flip::kVertical) mirrored(y0, y1, turned.height);
+  return {x0, y0, {x1 - x0 + 1, y1 - y0 + 1}};
 }
 
 }  // namespace palvex::fit

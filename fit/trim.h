@@ -6,6 +6,7 @@
 #include "image/extent.h"
 #include "image/rgb_image.h"
 #include "image/rgba_image.h"
+#include "fit/transform.h"
 
 namespace palvex::fit {
 
@@ -29,5 +30,10 @@ std::optional<MarginCut> FindMarginCut(const RgbImage& image, Extent least);
 
 // The box `cut` of `image`, which holds it.
 RgbImage CutOut(const RgbImage& image, const MarginCut& cut);
+
+// The same box in the picture after `transform`, `picture` being its size before: cutting it
+// out of the transformed picture gives the transformed cut, pixel for pixel. The cut is found
+// where transparency still shows what is empty, and made after the picture is transformed.
+MarginCut TransformedCut(const MarginCut& cut, Extent picture, const Transform& transform);
 
 }  // namespace palvex::fit

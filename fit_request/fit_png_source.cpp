@@ -3,8 +3,6 @@
 #include <string>
 
 #include "cli_shared/standard_stream_path.h"
-#include "fit/as_it_is.h"
-#include "fit/trim.h"
 #include "fit_request/fit_report.h"
 #include "fit_request/hex_color.h"
 #include "im0/c_source.h"
@@ -44,99 +42,39 @@ std::optional<std::string> FittedText(IndexedImage& image, FitFormat format,
 }
 
 Extent LeastWorkingSize(const FitSettings& settings) {
-  const std::optional<Extent>& size = settings.options.size;
-  return size ? fit::TransformedExtent(*size, settings.transform) : Extent{};
-}
-
-std::optional<fit::BackgroundChoice> ChosenBackground(const PngSource& source,
-                                                      const BackgroundSpec& given) {
-  if (!given.automatic) return std::nullopt;
-  return fit::ChooseBackground(source.pixels);
+  return fit::LeastSourceSize(settings.options, settings.transform);
 }
 
 namespace {
 
-// The conversion commands' own image of the file, when they read it: the engine writes
-// exactly it when the image fits as it is. A transformed picture is no longer theirs.
-const IndexedImage* ConvertersImage(const PngSource& source, const FitSettings& settings) {
-  return source.indexed_available && !source.transparent && settings.transform.IsIdentity()
-             ? &source.indexed
-             : nullptr;
+fit::PictureOptions PictureOptionsOf(const FitSettings& settings) {
+  fit::PictureOptions picture;
+  if (!settings.background.automatic) picture.background = settings.background.color;
+  picture.transform = settings.transform;
+  picture.trim = settings.trim;
+  return picture;
 }
 
-// The picture that is fitted, and its size before its margin was cut, when it was.
-struct Picture {
-  RgbImage image;
-  std::optional<Extent> uncut;
-};
-
-// Whether the picture is written as it is (see fit::FitAsItIs), whatever the palette.
-bool FitsAsItIs(const RgbImage& picture, const IndexedImage* converted,
-                fit::FitOptions options) {
-  options.palette.reset();
-  options.keep_whole_palette = false;
-  return fit::FitAsItIs(picture, converted, options).has_value();
-}
-
-// The source on `background`, turned as the settings say, its margin cut when --trim asks and
-// the whole picture does not fit as it is: trimming is for a picture that has to be shrunk,
-// and never makes a different image of one that is written without loss. That test leaves
-// any palette aside, so that the pictures a set's shared palette is chosen from are the ones
-// then fitted with it.
-Picture PreparePicture(const PngSource& source, const FitSettings& settings, Rgb8 background) {
-  RgbImage flattened = fit::Flatten(source.pixels, background);
-  if (!settings.trim) return {fit::Transformed(std::move(flattened), settings.transform), {}};
-  RgbImage whole = fit::Transformed(flattened, settings.transform);
-  const std::optional<fit::MarginCut> cut =
-      fit::FindMarginCut(source.pixels, LeastWorkingSize(settings));
-  if (!cut || FitsAsItIs(whole, ConvertersImage(source, settings), settings.options)) {
-    return {std::move(whole), {}};
-  }
-  const Extent uncut{whole.width, whole.height};
-  return {fit::Transformed(fit::CutOut(flattened, *cut), settings.transform), uncut};
+fit::SourcePicture SourcePictureOf(const PngSource& source) {
+  return {source.pixels, {source.width, source.height},
+          source.indexed_available && !source.transparent ? &source.indexed : nullptr};
 }
 
 }  // namespace
 
 RgbImage PictureToFit(const PngSource& source, const FitSettings& settings) {
-  const std::optional<fit::BackgroundChoice> chosen =
-      ChosenBackground(source, settings.background);
-  return PreparePicture(source, settings, chosen ? chosen->color : settings.background.color)
+  return fit::PreparePicture(SourcePictureOf(source), PictureOptionsOf(settings),
+                             settings.options)
       .image;
 }
 
 Expected<FittedSource> FitPngSource(const PngSource& source, const FitSettings& settings) {
-  const std::optional<Extent>& size = settings.options.size;
-  const Extent input = fit::TransformedExtent({source.width, source.height}, settings.transform);
-  if (size && (size->width > input.width || size->height > input.height)) {
-    const bool turned = input.width != source.width;
-    return Problem("--size " + std::to_string(size->width) + "x" + std::to_string(size->height) +
-                   " is larger than the input" + (turned ? " rotated" : "") + " (" +
-                   std::to_string(input.width) + "x" + std::to_string(input.height) + ")");
-  }
-
-  FittedSource fit;
-  const std::optional<fit::BackgroundChoice> chosen =
-      ChosenBackground(source, settings.background);
-  const Rgb8 background = chosen ? chosen->color : settings.background.color;
-  if (chosen) {
-    fit.background_line = HexColor(background) + " (auto: " + chosen->reason + ")";
-    fit.background_reason = chosen->reason;
-  } else {
-    fit.background_line = HexColor(background);
-  }
-  fit.background = background;
-  if (!source.transparent) fit.background_line.reset();
-  Picture picture = PreparePicture(source, settings, background);
-  fit.flattened = std::move(picture.image);
-  fit.uncut = picture.uncut;
-  const IndexedImage* converted = picture.uncut ? nullptr : ConvertersImage(source, settings);
   // The engine's own form, a value or one line, becomes the front ends' one.
   std::string error;
-  std::optional<fit::FitOutcome> outcome =
-      fit::FitImage(fit.flattened, settings.options, error, converted);
-  if (!outcome) return Problem(error);
-  const IndexedImage& image = outcome->image;
+  std::optional<fit::PictureFit> fitted =
+      fit::FitPicture(SourcePictureOf(source), PictureOptionsOf(settings), settings.options, error);
+  if (!fitted) return Problem(error);
+  const IndexedImage& image = fitted->outcome.image;
   // The engine's promise, checked where a broken one would cost the user a device command.
   if (image.color_num < 1 || image.color_num > 256 || DataSize(image) > settings.options.budget ||
       image.width < 1 || image.height < 1 || image.width > im0::kMaxSide ||
@@ -144,13 +82,15 @@ Expected<FittedSource> FitPngSource(const PngSource& source, const FitSettings& 
     return Problem("The fitted image does not meet the budget of " +
                    std::to_string(settings.options.budget) + " bytes");
   }
-  fit.outcome = std::move(*outcome);
-  if (fit.uncut) {
-    fit.outcome.choice = "margins cut: " + std::to_string(fit.uncut->width) + "x" +
-                         std::to_string(fit.uncut->height) + " to " +
-                         std::to_string(fit.flattened.width) + "x" +
-                         std::to_string(fit.flattened.height) + "; " + fit.outcome.choice;
+  FittedSource fit;
+  fit.background = fitted->picture.background;
+  fit.background_reason = fitted->picture.background_reason;
+  if (source.transparent) {
+    fit.background_line = HexColor(fit.background);
+    if (fit.background_reason) *fit.background_line += " (auto: " + *fit.background_reason + ")";
   }
+  fit.flattened = std::move(fitted->picture.image);
+  fit.outcome = std::move(fitted->outcome);
   return fit;
 }
 

@@ -18,9 +18,8 @@ namespace palvex {
 // bytes.
 struct FittedSource {
   fit::FitOutcome outcome;                     // the image, its figures and the choice
-  // The input on its background at working size, margin cut (--trim), inverted and turned.
+  // The input on its background at working size, inverted and turned, margin cut (--trim).
   RgbImage flattened;
-  std::optional<Extent> uncut;  // the size of that picture before its margin was cut, if it was
   std::optional<std::string> background_line;  // for the report, when the input has transparency
   Rgb8 background{255, 255, 255};         // what the input was flattened onto
   std::optional<std::string> background_reason;  // why, when chosen automatically
@@ -38,21 +37,15 @@ std::string CArrayName(const std::wstring& input_path);
 std::optional<std::string> FittedText(IndexedImage& image, FitFormat format,
                                       const std::wstring& input_path);
 
-// The smallest working image the settings can use: never below the size asked for (turned
-// back to the file's own sides when the picture is rotated).
+// The smallest working image the settings can use (see fit::LeastSourceSize).
 Extent LeastWorkingSize(const FitSettings& settings);
 
-// The background --background auto chose for the source, or nullopt when a colour was given.
-std::optional<fit::BackgroundChoice> ChosenBackground(const PngSource& source,
-                                                      const BackgroundSpec& given);
-
-// The picture that is fitted: the source flattened onto its background, its margin cut when
-// --trim asks and the whole does not fit as it is, then changed as the settings' transform
-// says, as FitPngSource builds it.
+// The picture that is fitted (see fit::PreparePicture): what a set's shared palette is chosen
+// from.
 RgbImage PictureToFit(const PngSource& source, const FitSettings& settings);
 
-// Chooses the background, flattens, cuts the margin (--trim), transforms, and fits (the image
-// as it is when it already fits, see FitImage); a cut margin leads the choice line. The problem says why when the settings cannot be met.
+// Hands the source and the settings to the engine (see fit::FitPicture). The problem says why
+// when the settings cannot be met.
 Expected<FittedSource> FitPngSource(const PngSource& source, const FitSettings& settings);
 
 // The report of a fit, one fact a line.

@@ -25,12 +25,9 @@ struct FitSettings {
   FitFormat format = FitFormat::kCommandFile;
   fit::FitOptions options;
   BackgroundSpec background;
-  // --invert, --rotate and --flip: applied to the flattened picture before it is fitted, so
-  // that the size chosen sees the turned sides, and a given palette stays as given.
+  // --invert, --rotate and --flip, and --trim: how the engine prepares the picture (see
+  // fit::PictureOptions).
   fit::Transform transform;
-  // --trim: the picture's empty margin is cut before it is fitted (see fit::FindMarginCut), on
-  // the picture as read, where transparency still shows what is empty, so not by the engine's
-  // FitImage. A picture that fits as it is stays whole (see PictureToFit).
   bool trim = false;
   bool show = false;
   bool quiet = false;

@@ -324,6 +324,119 @@ TEST(FindMarginCut, TheCutHoldsTheDrawingsPixelsUnchanged) {
   EXPECT_EQ(kept.At(1, 1), (Rgb8{0, 0, 0}));
 }
 
+// A small drawing (the colourful Drawing, `motif` pixels a side) at (x, y) of a transparent
+// picture: an icon drawn small on a large canvas.
+RgbaImage MotifInMargin(Extent picture, int motif, int x, int y) {
+  RgbaImage image{picture.width, picture.height,
+                  std::vector<std::uint8_t>(std::size_t(picture.width) * picture.height * 4, 0)};
+  const RgbImage drawing = Drawing(motif, motif);
+  for (int v = 0; v < motif; ++v) {
+    for (int u = 0; u < motif; ++u) {
+      const Rgb8 c = drawing.At(u, v);
+      std::uint8_t* p = image.rgba.data() + (std::size_t(y + v) * picture.width + x + u) * 4;
+      p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 255;
+    }
+  }
+  return image;
+}
+
+PictureOptions OnWhite(Transform transform, bool trim) {
+  return {Rgb8{255, 255, 255}, transform, trim};
+}
+
+// The margin is found on the source, where transparency shows it, and cut from the picture
+// after it is turned: the same pixels as turning the cut, for every turn and flip, with the
+// drawing off centre so that a box carried to the wrong corner shows.
+TEST(PreparePicture, CutsTheSameDrawingWhateverTheTransform) {
+  const RgbaImage pixels = MotifInMargin({40, 24}, 6, 29, 3);
+  const SourcePicture source{pixels, {40, 24}};
+  FitOptions options;
+  options.size = Extent{10, 10};
+  const PreparedPicture upright = PreparePicture(source, OnWhite({}, true), options);
+  ASSERT_TRUE(upright.uncut);
+  ASSERT_LT(upright.image.width, 40);
+  for (const Rotation rotation : {Rotation::k0, Rotation::k90, Rotation::k180, Rotation::k270}) {
+    for (const Flip flip : {Flip::kNone, Flip::kHorizontal, Flip::kVertical}) {
+      const Transform transform{rotation == Rotation::k90, rotation, flip};
+      SCOPED_TRACE(std::to_string(Degrees(rotation)) + " " + FlipName(flip));
+      const PreparedPicture turned = PreparePicture(source, OnWhite(transform, true), options);
+      const RgbImage expected = Transformed(upright.image, transform);
+      EXPECT_EQ(turned.image.width, expected.width);
+      EXPECT_EQ(turned.image.rgb, expected.rgb);
+      EXPECT_EQ(turned.uncut, TransformedExtent({40, 24}, transform));
+    }
+  }
+}
+
+// Cutting the margin frames the drawing larger; it never narrows the sizes fit chooses among:
+// those stay the uncut picture's, so that a small drawing on a large canvas is not fitted
+// smaller than the canvas would be. With a colour count the size is the uncut picture's too.
+TEST(FitPicture, TrimChoosesAmongTheUncutPicturesSizes) {
+  struct Case {
+    const char* what;
+    Extent picture;
+    int motif, x, y;
+    Transform transform;
+    std::optional<int> colors;
+  };
+  const std::vector<Case> cases = {
+      {"a 12-pixel drawing on a 48-pixel canvas", {48, 48}, 12, 30, 6, {}, {}},
+      {"the same with the colour count given", {48, 48}, 12, 30, 6, {}, 4},
+      {"a wide canvas, turned upright", {64, 32}, 8, 4, 20, {false, Rotation::k90}, {}},
+      {"a wide canvas, turned, with the colour count given", {64, 32}, 8, 4, 20,
+       {false, Rotation::k270, Flip::kVertical}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RgbaImage pixels = MotifInMargin(c.picture, c.motif, c.x, c.y);
+    const SourcePicture source{pixels, c.picture};
+    FitOptions options;
+    options.colors = c.colors;
+    std::string error;
+    const std::optional<PictureFit> whole =
+        FitPicture(source, OnWhite(c.transform, false), options, error);
+    ASSERT_TRUE(whole) << error;
+    const std::optional<PictureFit> trimmed =
+        FitPicture(source, OnWhite(c.transform, true), options, error);
+    ASSERT_TRUE(trimmed) << error;
+
+    const Extent uncut = TransformedExtent(c.picture, c.transform);
+    const RgbImage& cut = trimmed->picture.image;
+    ASSERT_EQ(trimmed->picture.uncut, uncut);
+    EXPECT_LT(cut.width, uncut.width);
+    EXPECT_EQ(trimmed->outcome.choice.rfind(
+                  "margins cut: " + std::to_string(uncut.width) + "x" +
+                      std::to_string(uncut.height) + " to " + std::to_string(cut.width) + "x" +
+                      std::to_string(cut.height) + "; ",
+                  0),
+              0u)
+        << trimmed->outcome.choice;
+    EXPECT_EQ(whole->outcome.choice.find("margins cut"), std::string::npos);
+
+    if (c.colors) {  // the largest size for them, as uncut
+      EXPECT_EQ(trimmed->outcome.image.width, whole->outcome.image.width);
+      EXPECT_EQ(trimmed->outcome.image.height, whole->outcome.image.height);
+      continue;
+    }
+    // The same sizes, largest first; each list ends where a size keeps every colour it has,
+    // which depends on the picture, so one may go on further than the other.
+    std::vector<Extent> whole_sizes, trimmed_sizes;
+    for (const FitCandidate& candidate : whole->outcome.candidates) {
+      whole_sizes.push_back(candidate.size);
+    }
+    for (const FitCandidate& candidate : trimmed->outcome.candidates) {
+      trimmed_sizes.push_back(candidate.size);
+      EXPECT_LE(candidate.size.width, cut.width);  // never enlarged
+      EXPECT_LE(candidate.size.height, cut.height);
+    }
+    const std::size_t both = std::min(whole_sizes.size(), trimmed_sizes.size());
+    ASSERT_GE(both, 2u);
+    whole_sizes.resize(both);
+    trimmed_sizes.resize(both);
+    EXPECT_EQ(trimmed_sizes, whole_sizes);
+  }
+}
+
 TEST(Shrink, DropsTheLineMostLikeItsNeighbourRatherThanResampling) {
   // Eight rows, each its own grey, but rows 4 and 5 alike: 8 to 7 rows drops one of them
   // and keeps every other pixel exactly.
