@@ -26,7 +26,8 @@ struct PictureOptions {
 
 // A picture as read.
 struct SourcePicture {
-  const RgbaImage& pixels;  // at working size
+  // At working size, never below LeastSourceSize (as ReadPngRgba reads it when given that).
+  const RgbaImage& pixels;
   Extent own;               // the file's own sides, which `pixels` may be reduced from
   // The conversion commands' image of the file (p2c, p2h, p2d), when they read it and it is
   // opaque: a picture that fits as it is and is neither transformed nor cut is written exactly

@@ -760,7 +760,8 @@ TEST(FitCommand, TrimFillsTheResultWithTheDrawing) {
   EXPECT_EQ(whole_report.find("margins cut"), std::string::npos) << whole_report;
   EXPECT_EQ(ReadColors(work.File("out.png")).pixels[0], kWhite);
 
-  // Without --size the search works on the cut picture: the drawing reaches the corners.
+  // Without --size the search weighs the whole picture's sizes, made from the cut picture:
+  // the drawing reaches the corners.
   const auto [searched_report, searched_png] = fit("clear.png", {"--trim"});
   EXPECT_NE(searched_report.find("Choice: margins cut: 48x48 to 24x24; "), std::string::npos);
   const Colors searched = ReadColors(work.File("out.png"));
