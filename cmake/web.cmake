@@ -13,6 +13,10 @@ endforeach()
 # compiling and its link-time optimisation alike. Without exceptions: the engine throws none,
 # and a failed allocation aborts, which the page reports as out of memory.
 set(PALVEX_WEB_OPTIMIZE -O2 CACHE STRING "The optimisation of the page's engine (-O2, -Os, -Oz...)")
+# The rooms whose speed the fit does not feel (reading the options, IM0 text, the bridge) are
+# compiled for size instead (web/CMakeLists.txt): link-time optimisation keeps each function's
+# own choice.
+set(PALVEX_WEB_SIZE_OPTIMIZE -Oz CACHE STRING "The optimisation of the page's rooms outside the fit's path")
 set(CMAKE_CXX_FLAGS_RELEASE "-DNDEBUG")
 add_compile_options(${PALVEX_WEB_OPTIMIZE} -flto -fno-exceptions)
 add_link_options(${PALVEX_WEB_OPTIMIZE} -flto)

@@ -311,4 +311,9 @@ FitArgumentDecision ParseFitArguments(const std::vector<std::wstring>& arguments
                                    VersionText, Settle, /*many_inputs=*/true);
 }
 
+FitArgumentDecision ParseFitArgumentsWithoutHelp(const std::vector<std::wstring>& arguments) {
+  return DecideCommand<FitRequest>(arguments, kOptions, kCommand, kHelp, kVersion, {},
+                                   VersionText, Settle, /*many_inputs=*/true);
+}
+
 }  // namespace palvex

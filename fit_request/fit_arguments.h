@@ -14,4 +14,8 @@ using FitArgumentDecision = CommandDecision<FitRequest>;
 // Prints nothing itself.
 FitArgumentDecision ParseFitArguments(const std::vector<std::wstring>& arguments);
 
+// The same for a caller that never shows the help (the page, which asks with options of its
+// own): --help answers with no text, so that the help's text is not part of that program.
+FitArgumentDecision ParseFitArgumentsWithoutHelp(const std::vector<std::wstring>& arguments);
+
 }  // namespace palvex

@@ -117,7 +117,7 @@ bool ReadOptions(std::string_view lines, std::string_view input_name, PageOption
     arguments.push_back(platform::DecodeBytes(value));
   }
   arguments.insert(arguments.end(), {L"-o", L"-", L"--", platform::DecodeBytes(input_name)});
-  FitArgumentDecision decision = ParseFitArguments(arguments);
+  FitArgumentDecision decision = ParseFitArgumentsWithoutHelp(arguments);
   if (!decision.request) {
     platform::WriteBytes(Stream::kErr, platform::EncodeBytes(decision.err_text));
     return false;
