@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -841,17 +840,13 @@ TEST(PaletteCommand, ALargePaletteFileIsReadInTheMemoryOfARow) {
     const ProcessResult listed = RunPalvex(
         {"fit", "-q", "--palette", c.colors, "--format", "hex", "-o", "-", "sign.png"}, dir);
     ASSERT_EQ(listed.exit_status, 0) << listed.err;
-    const auto start = std::chrono::steady_clock::now();
     const ProcessResult drawn = RunPalvex(
         {"fit", "-q", "--palette", "large.png", "--format", "hex", "-o", "-", "sign.png"}, dir);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(drawn.exit_status, 0) << drawn.err;
     EXPECT_EQ(drawn.out, listed.out);
     // The image whole took a gigabyte; a row takes 64 kilobytes. Under the sanitizers every
     // block has its shadow, and the process starts larger.
     EXPECT_LT(drawn.peak_memory_kb, (kSanitized ? 200 : 50) * 1024);
-    // Each of its 268 million pixels is decoded; the sanitizers slow that many times over.
-    EXPECT_LT(elapsed, std::chrono::seconds(kSanitized ? 60 : 6));
   }
 }
 

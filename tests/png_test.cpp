@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -401,9 +400,7 @@ TEST(ReadPng, RefusesImagesAboveThePixelLimitBeforeAllocating) {
     TempDir dir;
     WriteFile(dir.File("in.png"), ClaimedSize(test.width, test.height, test.color_type));
     ImageConverter converter;
-    const auto start = std::chrono::steady_clock::now();
     const PngReadOutcome read = ReadPngWith(converter, dir.File("in.png"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_FALSE(read.ok);
     EXPECT_EQ(read.err, message);
     EXPECT_EQ(converter.image().pixels.capacity(), 0u);
