@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "fit/fit_image.h"
+#include "fit/fit_types.h"
 #include "fit/oklab.h"
 #include "fit/quantize_colors.h"
 #include "image/indexed_image.h"
