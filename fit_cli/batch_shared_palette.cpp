@@ -37,7 +37,7 @@ Expected<FitSettings> WithBatchSharedPalette(const FitSettings& settings,
     file.output_path = job.output_path;
     file.preview_path = job.preview_path;
     for (std::string& line : libpng_lines) file.problems.push_back({std::move(line), true});
-    for (const std::string& line : source->problem().lines()) file.problems.push_back({line, false});
+    RecordProblem(source->problem(), file);
   }
   if (flattened.empty()) {
     unread = std::move(failed);

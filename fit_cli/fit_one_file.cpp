@@ -7,13 +7,10 @@
 #include "cli_shared/staged_outputs.h"
 #include "cli_shared/standard_stream_path.h"
 #include "image/expand_indexed.h"
-#include "fit_request/fit_report.h"
+#include "fit_answer/fit_report.h"
 #include "fit_request/fit_png_source.h"
 #include "fit_cli/preview_image.h"
-#include "fit_request/hex_color.h"
-#include "im0/data_size.h"
 #include "platform/wide_file.h"
-#include "platform/error_capture.h"
 #include "platform/standard_streams.h"
 #include "platform/wide_text.h"
 #include "png/read_png_rgba.h"
@@ -24,31 +21,6 @@ namespace palvex {
 namespace {
 
 using platform::EncodeBytes;
-
-// A file's problems in the order they come: libpng's lines as it meets them (collected from
-// this thread while the log lives), then the problem that stopped the file.
-class ProblemLog {
- public:
-  explicit ProblemLog(std::vector<FileProblem>& into) : into_(into), capture_(libpng_lines_) {}
-  ~ProblemLog() { TakeLibpngLines(); }
-  ProblemLog(const ProblemLog&) = delete;
-  ProblemLog& operator=(const ProblemLog&) = delete;
-
-  void Add(const Problem& problem) {
-    TakeLibpngLines();
-    for (const std::string& line : problem.lines()) into_.push_back({line, false});
-  }
-
- private:
-  void TakeLibpngLines() {
-    for (std::string& line : libpng_lines_) into_.push_back({std::move(line), true});
-    libpng_lines_.clear();
-  }
-
-  std::vector<FileProblem>& into_;
-  std::vector<std::string> libpng_lines_;
-  platform::ErrorCapture capture_;  // after libpng_lines_, which it fills
-};
 
 // The result, and the preview when asked for, written whole or not at all.
 Expected<void> WriteOutputs(const FitSettings& settings, const FitJob& job, IndexedImage& image,
@@ -85,35 +57,14 @@ void Fit(const FitSettings& settings, const FitJob& job, bool keep_shown, FileOu
     return;
   }
   const PngSource& source = *read;
-  facts.read = true;
-  facts.width = source.width;
-  facts.height = source.height;
-  facts.color_type = source.color_type;
-  facts.bit_depth = source.bit_depth;
-  facts.interlaced = source.interlaced;
-  facts.transparent = source.transparent;
-  facts.kind = PngKind(source);
-
+  RecordSource(source, facts);
   Expected<FittedSource> fitted = FitPngSource(source, settings);
   if (!fitted) {
     problems.Add(fitted.problem());
     return;
   }
   IndexedImage& image = fitted->outcome.image;
-  facts.fitted = true;
-  if (source.transparent) {
-    facts.background = HexColor(fitted->background);
-    facts.background_reason = fitted->background_reason;
-  }
-  facts.result_width = image.width;
-  facts.result_height = image.height;
-  facts.colors = image.color_num;
-  facts.bits_per_index = image.bit_num;
-  facts.bytes = DataSize(image);
-  facts.budget = settings.options.budget;
-  facts.oklab_error = fitted->outcome.mean_oklab_error;
-  facts.luma_ssim = fitted->outcome.luma_ssim;
-  facts.choice = fitted->outcome.choice;
+  RecordFit(*fitted, settings, facts);
 
   RgbImage shown = ExpandIndexed(image);
   if (const Expected<void> written =
@@ -123,19 +74,11 @@ void Fit(const FitSettings& settings, const FitJob& job, bool keep_shown, FileOu
     return;
   }
   facts.written = true;
-  facts.report = FittedSourceReport(*fitted, source, settings, input_name, output_name);
+  facts.report = FitReport(facts, settings.transform);
   if (keep_shown) facts.shown = std::move(shown);
 }
 
 }  // namespace
-
-std::string PrintedProblems(const std::vector<FileProblem>& problems) {
-  std::string text;
-  for (const FileProblem& problem : problems) {
-    text += (problem.libpng ? "" : "Error... ") + problem.text + '\n';
-  }
-  return text;
-}
 
 Expected<PngSource> ReadInput(const FitSettings& settings, const std::wstring& input_path,
                               const std::wstring& name) {

@@ -22,7 +22,7 @@
 #include "fit_cli/batch_jobs.h"
 #include "fit_cli/fit_one_file.h"
 #include "fit_request/fit_arguments.h"
-#include "fit_cli/fit_json_report.h"
+#include "fit_answer/fit_json_report.h"
 #include "image/expected.h"
 #include "platform/console.h"
 #include "platform/directory.h"

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "cli_shared/standard_stream_path.h"
-#include "fit_request/fit_report.h"
 #include "fit_request/hex_color.h"
 #include "im0/c_source.h"
 #include "im0/data_size.h"
@@ -92,24 +91,6 @@ Expected<FittedSource> FitPngSource(const PngSource& source, const FitSettings& 
   fit.flattened = std::move(fitted->picture.image);
   fit.outcome = std::move(fitted->outcome);
   return fit;
-}
-
-std::wstring FittedSourceReport(const FittedSource& fit, const PngSource& source,
-                                const FitSettings& settings, const std::wstring& input_name,
-                                const std::wstring& output_name) {
-  FitReportFacts facts;
-  facts.input_name = input_name;
-  facts.source = &source;
-  facts.background = fit.background_line;
-  facts.result = &fit.outcome.image;
-  facts.bytes = DataSize(fit.outcome.image);
-  facts.budget = settings.options.budget;
-  facts.mean_oklab_error = fit.outcome.mean_oklab_error;
-  facts.luma_ssim = fit.outcome.luma_ssim;
-  facts.transform = settings.transform;
-  facts.choice = fit.outcome.choice;
-  facts.output_name = output_name;
-  return FitReport(facts);
 }
 
 }  // namespace palvex

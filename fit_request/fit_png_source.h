@@ -48,9 +48,4 @@ RgbImage PictureToFit(const PngSource& source, const FitSettings& settings);
 // when the settings cannot be met.
 Expected<FittedSource> FitPngSource(const PngSource& source, const FitSettings& settings);
 
-// The report of a fit, one fact a line.
-std::wstring FittedSourceReport(const FittedSource& fit, const PngSource& source,
-                                const FitSettings& settings, const std::wstring& input_name,
-                                const std::wstring& output_name);
-
 }  // namespace palvex

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fit_cli/batch_summary.h"
-#include "fit_cli/json_writer.h"
+#include "fit_answer/json_writer.h"
 #include "platform/wide_text.h"
 #include "test_support.h"
 

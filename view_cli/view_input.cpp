@@ -13,6 +13,7 @@
 #include "platform/standard_streams.h"
 #include "platform/wide_file.h"
 #include "platform/wide_text.h"
+#include "png/color_type_names.h"
 #include "png/read_indexed_png.h"
 
 namespace palvex {
@@ -52,13 +53,9 @@ std::FILE* RewoundPng(std::FILE* input, const std::vector<char>& head) {
 }
 
 std::string PngKind(std::uint8_t color_type) {
-  switch (color_type) {
-    case 0: return "grey";
-    case 2: return "RGB";
-    case 3: return "palette";
-    case 4: return "grey and alpha";
-    default: return "RGBA";
-  }
+  // libpng reads no other type; the last row stands for any.
+  const ColorTypeNames* names = NamesOfColorType(color_type);
+  return std::string(names ? names->prose : std::end(kColorTypeNames)[-1].prose);
 }
 
 // What p2h would refuse of a PNG by its header alone: its kind, or its size (the file's own).

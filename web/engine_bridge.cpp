@@ -3,7 +3,7 @@
 //
 // A fit runs the steps of `palvex fit` (fit_cli/run_fit.cpp) with the same functions: its
 // option parser, ReadPngRgba (or SourceFromRgba for the browser's pixels), FitPngSource, the
-// IM0 text (or C source) of FittedText, the fitted PNG, and the report of FittedSourceReport.
+// IM0 text (or C source) of FittedText, the fitted PNG, and the report of FitReport.
 // Error lines go to standard error through platform::Print, as on the command line, where the
 // JavaScript side collects them together with libpng's own lines. IM0 text is read and described as
 // `palvex view` reads and describes it (im0/im0_text_image).
@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "fit_answer/file_outcome.h"
+#include "fit_answer/fit_report.h"
 #include "fit_request/fit_arguments.h"
 #include "fit_request/fit_png_source.h"
 #include "fit_request/fit_request.h"
@@ -260,9 +262,12 @@ bool FitAndKeep(const PngSource& source, std::string_view input_name,
   results.text = *text;
   if (!WritePng(results.png, image)) return Refuse("The fitted image cannot be written as PNG");
   if (!KeepAlternatives(fitted->outcome)) return false;
-  results.report = platform::EncodeBytes(
-      FittedSourceReport(*fitted, source, settings, platform::DecodeBytes(input_name),
-                      platform::DecodeBytes(options.output_name)));
+  FileOutcome file;
+  file.input_path = platform::DecodeBytes(input_name);
+  file.output_path = platform::DecodeBytes(options.output_name);
+  RecordSource(source, file);
+  RecordFit(*fitted, settings, file);
+  results.report = platform::EncodeBytes(FitReport(file, settings.transform));
   return true;
 }
 

@@ -1,4 +1,4 @@
-#include "fit_cli/json_writer.h"
+#include "fit_answer/json_writer.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,9 +1,12 @@
-#include "fit_cli/fit_json_report.h"
+#include "fit_answer/fit_json_report.h"
+
+#include <string_view>
 
 #include "cli_shared/version_text.h"
-#include "fit_cli/json_writer.h"
+#include "fit_answer/json_writer.h"
 #include "fit_request/hex_color.h"
 #include "platform/wide_text.h"
+#include "png/color_type_names.h"
 
 namespace palvex {
 namespace {
@@ -27,15 +30,9 @@ const char* FormatName(FitFormat format) {
   }
 }
 
-const char* ColorTypeName(int color_type) {
-  switch (color_type) {
-    case 0: return "grey";
-    case 2: return "rgb";
-    case 3: return "palette";
-    case 4: return "grey_alpha";
-    case 6: return "rgba";
-    default: return "unknown";
-  }
+std::string_view ColorTypeName(std::uint8_t color_type) {
+  const ColorTypeNames* names = NamesOfColorType(color_type);
+  return names ? names->json : "unknown";
 }
 
 // The file's problems, one a line.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "fit_cli/fit_one_file.h"
+#include "fit_answer/file_outcome.h"
 #include "fit_request/fit_request.h"
 
 namespace palvex {
