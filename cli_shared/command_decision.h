@@ -24,6 +24,7 @@ struct CommandDecision {
   std::wstring out_text;
   std::wstring err_text;
   int exit_status = 0;
+  std::optional<Problem> problem;  // what refused the line, for a front end that points at it
 };
 
 // Refuses the command line: the problem's lines and a hint at the command's help, status 1.
@@ -34,6 +35,7 @@ CommandDecision<Request> RefuseCommand(std::string_view command, const Problem& 
   decision.err_text = platform::DecodeBytes(ErrorLines(problem)) + L"Use " +
                       platform::DecodeBytes(command) + L" --help for detailed information\n";
   decision.exit_status = 1;
+  decision.problem = problem;
   return decision;
 }
 
@@ -79,7 +81,7 @@ CommandDecision<Request> DecideCommand(const std::vector<std::wstring>& argument
   if (const Expected<void> settled = settle(given, request); !settled) {
     return RefuseCommand<Request>(command, settled.problem());
   }
-  return CommandDecision<Request>{std::move(request), {}, {}, 0};
+  return CommandDecision<Request>{std::move(request), {}, {}, 0, std::nullopt};
 }
 
 }  // namespace palvex

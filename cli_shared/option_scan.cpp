@@ -26,12 +26,13 @@ class Scanner {
       // The value of `option` from the next entry.
       const auto next_value = [&](std::size_t option, std::string& value) -> Expected<void> {
         const std::string name(options_[option].long_name);
-        if (i + 1 >= entries.size()) return Problem(name + " needs a value");
+        if (i + 1 >= entries.size()) return Problem(name + " needs a value").About(name);
         const std::string& next = entries[i + 1];
         if (next.starts_with('-') && next != "-") {
           return Problem(name + " is followed by " + next +
                          ", which is not taken as its value (write " + name + "=" + next +
-                         " if it is)");
+                         " if it is)")
+              .About(name);
         }
         value = next;
         ++i;
@@ -55,7 +56,7 @@ class Scanner {
         std::string value;
         if (equals != std::string::npos) {
           if (!options_[option].takes_value) {
-            return Problem(std::string(name) + " takes no value: " + entry);
+            return Problem(std::string(name) + " takes no value: " + entry).About(std::string(name));
           }
           value = entry.substr(equals + 1);
         } else if (options_[option].takes_value) {
@@ -114,8 +115,8 @@ class Scanner {
       given_.values[option].emplace();
       return {};
     }
-    if (given_.values[option]) return Problem(name + " is given more than once");
-    if (value.empty()) return Problem(name + " is empty");
+    if (given_.values[option]) return Problem(name + " is given more than once").About(name);
+    if (value.empty()) return Problem(name + " is empty").About(name);
     given_.values[option] = std::move(value);
     return {};
   }

@@ -147,8 +147,8 @@ std::optional<FitOutcome> FitShrunk(const RgbImage& image, Extent sizes_within,
   return SearchCandidates(image, sizes_within, options);
 }
 
-// Fit never enlarges: the one check of the size asked against a source, before anything is
-// done with it, in the words of the command line.
+}  // namespace
+
 std::string CheckSizeAgainstSource(Extent source, const Transform& transform,
                                    const std::optional<Extent>& size) {
   const Extent input = TransformedExtent(source, transform);
@@ -157,8 +157,6 @@ std::string CheckSizeAgainstSource(Extent source, const Transform& transform,
   return FormatLine("--size %dx%d is larger than the input%s (%dx%d)", size->width,
                     size->height, turned ? " rotated" : "", input.width, input.height);
 }
-
-}  // namespace
 
 std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& options,
                                    std::string& error, const IndexedImage* converted) {

@@ -28,6 +28,12 @@ namespace palvex::fit {
 std::optional<FitOutcome> FitImage(const RgbImage& image, const FitOptions& options,
                                    std::string& error, const IndexedImage* converted = nullptr);
 
+// Fit never enlarges: the one check of the size asked against a source of `source` sides
+// turned by `transform`, before anything is done with it, in the words of the command line:
+// "" when the size fits (or none is asked).
+std::string CheckSizeAgainstSource(Extent source, const Transform& transform,
+                                   const std::optional<Extent>& size);
+
 struct PictureFit {
   PreparedPicture picture;  // what was fitted
   // Its choice line begins with the margin cut, when there was one.

@@ -85,10 +85,15 @@ Expected<PngSource> ReadInput(const FitSettings& settings, const std::wstring& i
   const bool from_stdin = IsStandardStream(input_path);
   std::FILE* file = from_stdin ? platform::BinaryStandardInput()
                                : platform::WideOpen(input_path.c_str(), L"rb");
-  if (file == nullptr) return Problem("File " + EncodeBytes(name) + " cannot be opened");
+  if (file == nullptr) {
+    return Problem("File " + EncodeBytes(name) + " cannot be opened").About(EncodeBytes(name));
+  }
   Expected<PngSource> source = ReadPngRgba(file, name.c_str(), LeastWorkingSize(settings));
   if (!from_stdin) std::fclose(file);
-  if (!source) return std::move(source).problem().Then("Failed to read " + EncodeBytes(name));
+  if (!source) {
+    return std::move(source).problem().Then("Failed to read " + EncodeBytes(name)).About(
+        EncodeBytes(name));
+  }
   return source;
 }
 

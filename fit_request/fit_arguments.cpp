@@ -49,7 +49,8 @@ using Reading = WholeNumber::Reading;
 // "NAME VALUE is out of range (RANGE)": a number, but beyond any the option could take.
 Problem OutOfRange(std::string_view name, const std::string& value, std::string_view range) {
   return Problem(std::string(name) + " " + value + " is out of range (" + std::string(range) +
-                 ")");
+                 ")")
+      .About(std::string(name));
 }
 
 // The value of a numeric option: refused when it is no whole number, or one beyond 64 bits,
@@ -59,7 +60,8 @@ Expected<std::int64_t> NumberOption(std::string_view name, const std::string& va
   const WholeNumber read = ReadWholeNumber(value);
   if (read.reading == Reading::kOutOfRange) return OutOfRange(name, value, range);
   if (read.reading != Reading::kNumber) {
-    return Problem(std::string(name) + " " + value + " is not a whole number");
+    return Problem(std::string(name) + " " + value + " is not a whole number")
+        .About(std::string(name));
   }
   return read.value;
 }
@@ -93,10 +95,10 @@ Expected<void> SettlePalette(const ScannedOptions& given, FitRequest& request) {
   if (!options[kPalette]) return {};
   // A palette given is already one for every input; sharing would have to overrule it.
   if (settings.shared_palette) {
-    return Problem("--palette and --shared-palette cannot be used together");
+    return Problem("--palette and --shared-palette cannot be used together").About("--palette");
   }
   Expected<std::vector<Rgb8>> palette = ReadPaletteOption(*options[kPalette]);
-  if (!palette) return std::move(palette).problem();
+  if (!palette) return std::move(palette).problem().About("--palette");
   settings.options.palette = std::move(*palette);
   return {};
 }
@@ -111,7 +113,8 @@ Expected<Choice> OneOf(std::string_view name, const std::string& value,
     if (word == value) return choice;
     listed += (listed.empty() ? "" : ", ") + std::string(word);
   }
-  return Problem(std::string(name) + " " + value + " is not one of " + listed);
+  return Problem(std::string(name) + " " + value + " is not one of " + listed)
+      .About(std::string(name));
 }
 
 // --format.
@@ -142,28 +145,31 @@ Expected<void> SettleSizes(const ScannedOptions& given, FitRequest& request) {
     if (*value < im0::kSmallestDataBytes) {
       return Problem("--budget " + budget +
                      " cannot hold any image: the IM0 data of one pixel takes " +
-                     std::to_string(im0::kSmallestDataBytes) + " bytes");
+                     std::to_string(im0::kSmallestDataBytes) + " bytes")
+          .About("--budget");
     }
     if (*value > im0::kMaxDataBytes) {
       return Problem("--budget " + budget + " is above " + std::to_string(im0::kMaxDataBytes) +
-                     ", the largest size IM0 data can state");
+                     ", the largest size IM0 data can state")
+          .About("--budget");
     }
     settings.options.budget = *value;
   }
   if (options[kSize]) {
     const std::string& size = *options[kSize];
     const SizeText read = ParseSize(size);
-    if (!read.is_size) return Problem("--size " + size + " is not WxH, e.g. 16x16");
+    if (!read.is_size) return Problem("--size " + size + " is not WxH, e.g. 16x16").About("--size");
     if (!read.in_range) {
       return OutOfRange("--size", size, "each side 1 to " + std::to_string(im0::kMaxSide));
     }
     const Extent value = read.extent;
     if (value.width < 1 || value.height < 1) {
-      return Problem("--size " + size + " has no pixels");
+      return Problem("--size " + size + " has no pixels").About("--size");
     }
     if (value.width > im0::kMaxSide || value.height > im0::kMaxSide) {
       const std::string side = std::to_string(im0::kMaxSide);
-      return Problem("--size " + size + " is larger than IM0 allows (" + side + "x" + side + ")");
+      return Problem("--size " + size + " is larger than IM0 allows (" + side + "x" + side + ")")
+          .About("--size");
     }
     settings.options.size = value;
   }
@@ -179,7 +185,7 @@ Expected<void> SettleColors(const ScannedOptions& given, FitRequest& request) {
     const Expected<std::int64_t> value = NumberOption("--colors", colors, "1 to 256");
     if (!value) return value.problem();
     if (*value < 1 || *value > 256) {
-      return Problem("--colors " + colors + " is not between 1 and 256");
+      return Problem("--colors " + colors + " is not between 1 and 256").About("--colors");
     }
     settings.options.colors = static_cast<int>(*value);
   }
@@ -188,7 +194,8 @@ Expected<void> SettleColors(const ScannedOptions& given, FitRequest& request) {
     const auto value = ParseBackground(background);
     if (!value) {
       return Problem("--background " + background +
-                     " is not #rrggbb, a color name (see --help) or auto");
+                     " is not #rrggbb, a color name (see --help) or auto")
+          .About("--background");
     }
     settings.background = *value;
   }
@@ -237,7 +244,8 @@ Expected<void> SettleJobs(const ScannedOptions& given, FitRequest& request) {
       NumberOption("--jobs", jobs, "1 to " + std::to_string(kMaxJobs));
   if (!value) return value.problem();
   if (*value < 1 || *value > kMaxJobs) {
-    return Problem("--jobs " + jobs + " is not between 1 and " + std::to_string(kMaxJobs));
+    return Problem("--jobs " + jobs + " is not between 1 and " + std::to_string(kMaxJobs))
+        .About("--jobs");
   }
   request.settings.jobs = static_cast<int>(*value);
   return {};
@@ -251,7 +259,7 @@ Expected<void> SettleInputs(const ScannedOptions& given, FitRequest& request) {
     if (input.empty()) return Problem("Input file is not specified");
     // Standard input holds one file.
     if (input == "-" && std::exchange(standard_input, true)) {
-      return Problem("- (standard input) is given more than once");
+      return Problem("- (standard input) is given more than once").About("-");
     }
     request.input_paths.push_back(DecodeBytes(input));
   }
@@ -271,7 +279,8 @@ Expected<void> SettleOutputs(const ScannedOptions& given, FitRequest& request) {
   // Two of them would land in one file, or mixed on one stream.
   const auto same_place = [](const char* first, const char* second, const std::string& path) {
     return Problem(std::string(first) + " and " + second + " cannot both be " +
-                   (path == "-" ? std::string("standard output") : path));
+                   (path == "-" ? std::string("standard output") : path))
+        .About(second);
   };
   // A batch without -o writes into the current folder, not into the default file.
   const bool output_named = request.output_given || given.inputs.size() == 1;

@@ -1,6 +1,7 @@
 #include "fit_request/fit_png_source.h"
 
 #include <string>
+#include <utility>
 
 #include "cli_shared/standard_stream_path.h"
 #include "fit_request/hex_color.h"
@@ -68,6 +69,12 @@ RgbImage PictureToFit(const PngSource& source, const FitSettings& settings) {
 }
 
 Expected<FittedSource> FitPngSource(const PngSource& source, const FitSettings& settings) {
+  // The one refusal that concerns one option alone, made here so that it names it.
+  if (std::string larger = fit::CheckSizeAgainstSource({source.width, source.height},
+                                                       settings.transform, settings.options.size);
+      !larger.empty()) {
+    return Problem(std::move(larger)).About("--size");
+  }
   // The engine's own form, a value or one line, becomes the front ends' one.
   std::string error;
   std::optional<fit::PictureFit> fitted =

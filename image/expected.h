@@ -26,10 +26,19 @@ class Problem {
     return std::move(*this);
   }
 
+  // The option ("--size") or input (its name as given) the problem concerns, so that a front
+  // end can point at it without reading the lines; empty when it concerns none alone.
+  Problem About(std::string subject) && {
+    subject_ = std::move(subject);
+    return std::move(*this);
+  }
+
   const std::vector<std::string>& lines() const { return lines_; }
+  const std::string& subject() const { return subject_; }
 
  private:
   std::vector<std::string> lines_;
+  std::string subject_;
 };
 
 // The lines as printed: each after "Error... ", each ending in a newline.

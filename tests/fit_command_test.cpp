@@ -15,6 +15,11 @@
 #include <vector>
 
 #include "convert_cli/image_converter.h"
+#include "fit_cli/fit_one_file.h"
+#include "fit_request/fit_arguments.h"
+#include "fit_request/fit_png_source.h"
+#include "platform/error_capture.h"
+#include "platform/wide_text.h"
 #include "png_reading.h"
 #include "test_support.h"
 
@@ -511,6 +516,75 @@ TEST(FitCommand, RefusalsNameTheProblemAndWriteNothing) {
   EXPECT_EQ(cut.exit_status, 1);
   EXPECT_TRUE(cut.err.ends_with("Error... Failed to read cut.png\n")) << cut.err;
   EXPECT_FALSE(FileExists(work.File("a.txt")));
+}
+
+// A refusal names the option or input it concerns, set where it is made, so that the page
+// points at the field without reading the text; the text is the one printed above.
+TEST(FitCommand, RefusalsCarryTheOptionOrInputTheyConcern) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string subject;
+  };
+  const std::vector<Case> cases = {
+      {{"--budget", "12", "in.png"}, "--budget"},
+      {{"--budget", "x", "in.png"}, "--budget"},
+      {{"--budget", "99999999999999999999", "in.png"}, "--budget"},
+      {{"--size", "16", "in.png"}, "--size"},
+      {{"--size", "256x1", "in.png"}, "--size"},
+      {{"--colors", "0", "in.png"}, "--colors"},
+      {{"--background", "#12345", "in.png"}, "--background"},
+      {{"--palette", "#12345", "in.png"}, "--palette"},
+      {{"--palette", "#000000,#000000", "in.png"}, "--palette"},
+      {{"--palette", "#000000", "--shared-palette", "in.png"}, "--palette"},
+      {{"--rotate", "45", "in.png"}, "--rotate"},
+      {{"--format", "gif", "in.png"}, "--format"},
+      {{"--jobs", "0", "in.png"}, "--jobs"},
+      {{"--rotate=", "in.png"}, "--rotate"},
+      {{"--budget", "85", "--budget", "40", "in.png"}, "--budget"},
+      {{"in.png", "--flip"}, "--flip"},
+      {{"--json", "p.png", "--preview", "p.png", "in.png"}, "--json"},
+      {{"-", "in.png", "-"}, "-"},
+      // Not one option's: the line itself.
+      {{"--bogus", "in.png"}, ""},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::wstring> arguments = {L"palvex", L"fit"};
+    for (const std::string& argument : c.arguments) {
+      arguments.push_back(platform::DecodeBytes(argument));
+    }
+    const FitArgumentDecision decision = ParseFitArguments(arguments);
+    const std::string what = testing::PrintToString(c.arguments);
+    ASSERT_TRUE(decision.problem.has_value()) << what;
+    EXPECT_EQ(decision.problem->subject(), c.subject) << what;
+    EXPECT_EQ(platform::DecodeBytes(ErrorLines(*decision.problem)) +
+                  L"Use palvex fit --help for detailed information\n",
+              decision.err_text)
+        << what;
+  }
+
+  // What only the image can refuse: a size beyond it, an input that cannot be read.
+  TempDir work;
+  WritePngFixture(work.File("in.png"), SmallRgba());
+  const FitArgumentDecision larger = ParseFitArguments(
+      {L"palvex", L"fit", L"--size", L"3x2", platform::DecodeBytes(work.File("in.png"))});
+  ASSERT_TRUE(larger.request.has_value());
+  const FitSettings& settings = larger.request->settings;
+  const Expected<PngSource> source =
+      ReadInput(settings, larger.request->input_paths.front(), L"in.png");
+  ASSERT_TRUE(source);
+  const Expected<FittedSource> fitted = FitPngSource(*source, settings);
+  ASSERT_FALSE(fitted);
+  EXPECT_EQ(fitted.problem().subject(), "--size");
+  WriteFile(work.File("cut.png"), ReadFile(DataFile("pngsuite/basn6a08.png")).substr(0, 100));
+  for (const char* name : {"missing.png", "cut.png"}) {
+    std::vector<std::string> libpng_lines;
+    const platform::ErrorCapture quiet(libpng_lines);
+    const Expected<PngSource> unread = ReadInput(
+        settings, platform::DecodeBytes(work.File(name)), platform::DecodeBytes(name));
+    ASSERT_FALSE(unread) << name;
+    EXPECT_EQ(unread.problem().subject(), name);
+  }
 }
 
 // A number too large (or too far below zero) for 64 bits is still a number: it is out of
