@@ -110,6 +110,61 @@
       };
     }
 
+    // The argument vector of a command line after "palvex" ("fit", the options, the inputs)
+    // as the engine takes it: each argument's UTF-8 bytes, then a NUL.
+    const encoder = new TextEncoder();
+    function argumentBytes(words) {
+      const parts = words.map((word) => encoder.encode(String(word)));
+      const bytes = new Uint8Array(parts.reduce((size, part) => size + part.length + 1, 0));
+      let at = 0;
+      for (const part of parts) {
+        bytes.set(part, at);
+        at += part.length + 1;
+      }
+      return bytes;
+    }
+
+    // The candidates of an automatic choice, as the engine lists them (JSON), each with its
+    // fitted PNG; empty when the size and colours were given or the image fits as it is.
+    function candidates() {
+      const text = decoder.decode(copyOut(module._palvex_candidates, module._palvex_candidates_size));
+      const pngs = copyOut(module._palvex_alternative_pngs, module._palvex_alternative_pngs_size);
+      let at = 0;
+      return (text ? JSON.parse(text) : []).map((candidate) => ({
+        width: candidate.width, height: candidate.height, colors: candidate.colors,
+        colorsUsed: candidate.colors_used, bitsPerIndex: candidate.bits_per_index,
+        bytes: candidate.bytes, oklabError: candidate.oklab_error, lumaSsim: candidate.luma_ssim,
+        loss: candidate.loss, chosen: candidate.chosen, linesCut: candidate.lines_cut,
+        png: pngs.slice(at, at += candidate.png_size),
+      }));
+    }
+
+    // One call of a command line: the answer carries what the engine kept of it. `json` is the
+    // report for programs (`palvex fit --json`), also of a fit that failed; `subject` is the
+    // option or input the problem concerns ('' when none alone).
+    function runCommand(call) {
+      const answer = run(call);
+      if (answer.fatal) return answer;
+      delete answer.facts;
+      delete answer.alternatives;
+      answer.json = decoder.decode(copyOut(module._palvex_json, module._palvex_json_size));
+      answer.subject = module.UTF8ToString(module._palvex_problem_subject());
+      if (answer.ok) answer.alternatives = candidates();
+      return answer;
+    }
+
+    // A fit's input, in the engine's memory: { bytes } of a PNG file or { rgba, width, height }.
+    function withInput(input, use) {
+      return input.rgba
+        ? withBytes(input.rgba, (data) => use(data, input.width, input.height))
+        : withBytes(input.bytes, (data) => use(data, input.bytes.length));
+    }
+
+    function withArguments(words, use) {
+      const bytes = argumentBytes(words);
+      return withBytes(bytes, (pointer) => use(pointer, bytes.length));
+    }
+
     return {
       version: module.UTF8ToString(module._palvex_version()),
       get broken() {
@@ -150,6 +205,45 @@
           if (added.fatal) return added;
         }
         return run(() => withString(text, (optionsPointer) => module._palvex_shared_choose(optionsPointer)));
+      },
+      // `palvex fit` on one input in memory: `words` is the argument vector after "palvex"
+      // ("fit", the options, the input's name), `input` what the name stands for ({ bytes }
+      // of a PNG file, or { rgba, width, height }). The answer: text (the output's bytes as
+      // text), png, report, json, alternatives; or error and subject.
+      fit(words, input) {
+        return runCommand(() => withArguments(words, (args, size) => withInput(input, (data, a, b) => (input.rgba
+          ? module._palvex_fit_pixels(args, size, data, a, b)
+          : module._palvex_fit_file(args, size, data, a)))));
+      },
+      // A set as `palvex fit` fits several inputs: `words` names them all; `inputs` are what
+      // they stand for, in that order, and `fileWords(index)` the command line of each one's
+      // own fit (its -o and its input). With --shared-palette the palette is chosen first from
+      // every input. `onFile(index, answer)` hears each file's answer as it comes. The answer:
+      // json, the report the set's command line with --json writes; palette, when chosen.
+      fitSet(words, inputs, fileWords, onFile = () => {}) {
+        const begun = runCommand(() => withArguments(words, (args, size) => module._palvex_set_begin(args, size)));
+        if (!begun.ok) return begun;
+        let palette = null;
+        if (words.includes('--shared-palette')) {
+          for (const [index, input] of inputs.entries()) {
+            const added = run(() => withInput(input, (data, a, b) => (input.rgba
+              ? module._palvex_set_add_pixels(index, data, a, b)
+              : module._palvex_set_add_file(index, data, a))));
+            if (added.fatal) return added;
+          }
+          const chosen = runCommand(() => module._palvex_set_choose());
+          if (!chosen.ok) return chosen;
+          palette = chosen.text;
+        }
+        for (const [index, input] of inputs.entries()) {
+          const answer = runCommand(() => withArguments(fileWords(index), (args, size) => withInput(input, (data, a, b) => (input.rgba
+            ? module._palvex_set_fit_pixels(args, size, data, a, b)
+            : module._palvex_set_fit_file(args, size, data, a)))));
+          if (answer.fatal) return answer;
+          onFile(index, answer);
+        }
+        const report = runCommand(() => module._palvex_set_report());
+        return { ...report, palette };
       },
       // IM0 text of any kind (the bytes of a file, or typed text as UTF-8), read as
       // `palvex view` reads it: `report` of the answer is its description, `png` the image.
