@@ -1,7 +1,7 @@
 // Times the bridge's fit natively, for web/bench.js: the same calls as the page's
 // WebAssembly, built with the host's compiler (target web_bench_native, web/CMakeLists.txt).
 //
-//   bench_native FILE.png RUNS        prints the median milliseconds of one palvex_fit_png
+//   bench_native FILE.png RUNS        prints the median milliseconds of one palvex_fit_file
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-extern "C" int palvex_fit_png(const std::uint8_t* bytes, int size, const char* name,
-                              const char* options);
+extern "C" int palvex_fit_file(const char* arguments, int size, const std::uint8_t* bytes,
+                               int bytes_size);
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
@@ -23,8 +23,10 @@ int main(int argc, char** argv) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    if (palvex_fit_png(bytes.data(), static_cast<int>(bytes.size()), "icon.png",
-                       "format=hex") != 1) {
+    // `palvex fit --format hex -o icon.hex icon.png`, each argument ending in a NUL.
+    static constexpr char kArguments[] = "fit\0--format\0hex\0-o\0icon.hex\0icon.png";
+    if (palvex_fit_file(kArguments, sizeof kArguments, bytes.data(),
+                        static_cast<int>(bytes.size())) != 1) {
       return 1;
     }
     times.push_back(std::chrono::duration<double, std::milli>(

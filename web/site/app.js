@@ -2,7 +2,7 @@
 // engine in a worker, and shows what `palvex fit` makes of them; a second view shows IM0 text
 // as `palvex view` does. This module ties the page's elements to the other modules' work.
 import { $, showView } from './dom.js';
-import { FIELDS, currentOptions, markField, optionProblems, syncPicker } from './options.js';
+import { FIELDS, syncPicker } from './options.js';
 import { optionsChanged } from './fit.js';
 import { takeFile } from './inputs.js';
 import { takeSet } from './set.js';
@@ -43,12 +43,6 @@ document.addEventListener('DOMContentLoaded', () => {
   $('svg-size').addEventListener('change', () => {
     if (state.input && state.input.svg) takeFile(state.input.file);
   });
-  // A field being corrected is told at once when it is right again.
-  for (const name of FIELDS) {
-    $(name).addEventListener('input', () => {
-      if (!optionProblems(currentOptions())[name]) markField(name, '');
-    });
-  }
   // The note of the image the colors came from no longer holds once they are edited.
   $('palette').addEventListener('input', () => showPaletteNote(''));
   $('palette-file').addEventListener('change', () => {

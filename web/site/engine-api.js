@@ -4,14 +4,6 @@
 'use strict';
 
 (function (exports) {
-  // Fields of the options text the engine reads, one "name=value" line each.
-  const OPTION_NAMES = ['format', 'budget', 'size', 'colors', 'background', 'dither', 'palette',
-    'trim', 'invert', 'rotate', 'flip', 'output', 'shared-palette'];
-
-  function optionsText(options) {
-    return OPTION_NAMES.map((name) => `${name}=${options[name] == null ? '' : String(options[name]).replace(/\n/g, ' ')}`).join('\n');
-  }
-
   // Makes an engine from Emscripten's module factory. Standard output and standard error of
   // the module are collected per call: they carry palvex's own error lines and libpng's.
   async function createEngine(createModule, moduleArguments = {}) {
@@ -53,27 +45,6 @@
 
     const decoder = new TextDecoder();
 
-    // The candidates of an automatic choice, in the order the search made them: { width,
-    // height, colors (the count that gives it again as --colors), colorsUsed, bitsPerIndex,
-    // bytes, oklabError, lumaSsim, loss (the search's figures), chosen, linesCut, png }.
-    // Empty when the size and colours were given or the image fits as it is.
-    function alternatives() {
-      const text = decoder.decode(copyOut(module._palvex_alternatives, module._palvex_alternatives_size));
-      const pngs = copyOut(module._palvex_alternative_pngs, module._palvex_alternative_pngs_size);
-      let at = 0;
-      return text.split('\n').filter((line) => line).map((line) => {
-        const alternative = {};
-        for (const field of line.split(' ')) {
-          const [name, value] = field.split('=');
-          alternative[name.replace(/_(.)/g, (_, letter) => letter.toUpperCase())] = Number(value);
-        }
-        alternative.chosen = alternative.chosen === 1;
-        alternative.linesCut = alternative.linesCut === 1;
-        alternative.png = pngs.slice(at, at += alternative.pngSize);
-        return alternative;
-      });
-    }
-
     // Runs one engine call; a trap (out of memory, an abort) leaves the module unusable, and
     // the answer then says so, so that the caller makes a new one.
     function run(call) {
@@ -92,17 +63,9 @@
         return { ok: false, fatal: true, error: broken };
       }
       const messages = lines.length ? `${lines.join('\n')}\n` : '';
-      // What the report for programs says of the fit, also of one that failed.
-      const facts = {};
-      for (const line of decoder.decode(copyOut(module._palvex_facts, module._palvex_facts_size)).split('\n')) {
-        const equals = line.indexOf('=');
-        if (equals > 0) facts[line.slice(0, equals)] = line.slice(equals + 1);
-      }
-      if (!ok) return { ok: false, error: messages || 'Error... The engine failed', facts };
+      if (!ok) return { ok: false, error: messages || 'Error... The engine failed' };
       return {
         ok: true,
-        facts,
-        alternatives: alternatives(),
         warnings: messages,
         text: decoder.decode(copyOut(module._palvex_text, module._palvex_text_size)),
         report: decoder.decode(copyOut(module._palvex_report, module._palvex_report_size)),
@@ -128,7 +91,7 @@
     // fitted PNG; empty when the size and colours were given or the image fits as it is.
     function candidates() {
       const text = decoder.decode(copyOut(module._palvex_candidates, module._palvex_candidates_size));
-      const pngs = copyOut(module._palvex_alternative_pngs, module._palvex_alternative_pngs_size);
+      const pngs = copyOut(module._palvex_candidate_pngs, module._palvex_candidate_pngs_size);
       let at = 0;
       return (text ? JSON.parse(text) : []).map((candidate) => ({
         width: candidate.width, height: candidate.height, colors: candidate.colors,
@@ -145,8 +108,6 @@
     function runCommand(call) {
       const answer = run(call);
       if (answer.fatal) return answer;
-      delete answer.facts;
-      delete answer.alternatives;
       answer.json = decoder.decode(copyOut(module._palvex_json, module._palvex_json_size));
       answer.subject = module.UTF8ToString(module._palvex_problem_subject());
       if (answer.ok) answer.alternatives = candidates();
@@ -174,38 +135,6 @@
       get heapBytes() {
         return module.HEAPU8.length;
       },
-      // A PNG file's bytes, fitted as `palvex fit` fits them. `name` names the input in the
-      // report and the error lines.
-      fitPng(bytes, name, options) {
-        return run(() =>
-          withBytes(bytes, (data) =>
-            withString(name, (namePointer) =>
-              withString(optionsText(options), (optionsPointer) =>
-                module._palvex_fit_png(data, bytes.length, namePointer, optionsPointer)))));
-      },
-      // Straight RGBA pixels that the browser decoded.
-      fitRgba(rgba, width, height, name, options) {
-        return run(() =>
-          withBytes(rgba, (data) =>
-            withString(name, (namePointer) =>
-              withString(optionsText(options), (optionsPointer) =>
-                module._palvex_fit_rgba(data, width, height, namePointer, optionsPointer)))));
-      },
-      // The palette of `palvex fit --shared-palette` for a set: `inputs` are { bytes, name }
-      // of PNG files or { rgba, width, height, name } of decoded pixels. The answer's text is
-      // the palette, "#rrggbb,...", for the fits' 'shared-palette' option; an input that
-      // cannot be read is left out, as its own fit says why.
-      sharedPalette(inputs, options) {
-        const text = optionsText(options);
-        for (const input of inputs) {
-          const added = run(() => withString(input.name, (namePointer) =>
-            withString(text, (optionsPointer) => (input.rgba
-              ? withBytes(input.rgba, (data) => module._palvex_shared_add_rgba(data, input.width, input.height, namePointer, optionsPointer))
-              : withBytes(input.bytes, (data) => module._palvex_shared_add_png(data, input.bytes.length, namePointer, optionsPointer))))));
-          if (added.fatal) return added;
-        }
-        return run(() => withString(text, (optionsPointer) => module._palvex_shared_choose(optionsPointer)));
-      },
       // `palvex fit` on one input in memory: `words` is the argument vector after "palvex"
       // ("fit", the options, the input's name), `input` what the name stands for ({ bytes }
       // of a PNG file, or { rgba, width, height }). The answer: text (the output's bytes as
@@ -224,7 +153,7 @@
         const begun = runCommand(() => withArguments(words, (args, size) => module._palvex_set_begin(args, size)));
         if (!begun.ok) return begun;
         let palette = null;
-        if (words.includes('--shared-palette')) {
+        if (module._palvex_set_shares_palette()) {
           for (const [index, input] of inputs.entries()) {
             const added = run(() => withInput(input, (data, a, b) => (input.rgba
               ? module._palvex_set_add_pixels(index, data, a, b)

@@ -9,7 +9,7 @@ const KEEP_HEAP_BYTES = 128 * 1024 * 1024;
 export class EngineWorker {
   constructor() {
     this.worker = null;
-    this.waiting = null;  // { id, resolve }
+    this.waiting = null;  // { id, resolve, onProgress }
     this.nextId = 1;
   }
 
@@ -17,7 +17,14 @@ export class EngineWorker {
     const worker = new Worker('worker.js');
     this.worker = worker;
     worker.onmessage = (event) => {
-      if (worker === this.worker) this.settle(event.data);
+      if (worker !== this.worker) return;
+      // A set's files are told one by one before its answer.
+      const waiting = this.waiting;
+      if (event.data.progress !== undefined) {
+        if (waiting && waiting.id === event.data.id) waiting.onProgress(event.data.progress, event.data.answer);
+        return;
+      }
+      this.settle(event.data);
     };
     worker.onerror = (event) => {
       event.preventDefault();
@@ -50,12 +57,13 @@ export class EngineWorker {
     }
   }
 
-  run(request, transfer = []) {
+  // `onProgress(index, answer)` hears each file of a set as it is fitted.
+  run(request, transfer = [], onProgress = () => {}) {
     this.cancel();
     if (!this.worker) this.start();
     const id = this.nextId++;
     return new Promise((resolve) => {
-      this.waiting = { id, resolve };
+      this.waiting = { id, resolve, onProgress };
       this.worker.postMessage({ ...request, id }, transfer);
     });
   }

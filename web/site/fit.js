@@ -1,7 +1,7 @@
 // Fitting the image given: one request to the engine with the options as they are, its answer
 // shown unless a newer request was made meanwhile; and fitting again as the options change.
 import { $, setState, showError, setLink } from './dom.js';
-import { FIELDS, currentOptions, engineFieldProblem, markField, markFields, optionProblems, optionStatus } from './options.js';
+import { currentOptions, fieldProblem, fitWords, markField, markFields, optionStatus, showCommand } from './options.js';
 import { COMMAND_BYTES, clearResult, paletteOf, resultFigures, scalePreview, showInput, showSummary } from './result.js';
 import { showAlternatives } from './alternatives.js';
 import { fitSet } from './set.js';
@@ -12,20 +12,10 @@ export async function fit() {
   const current = state.input;
   const ticket = ++state.tickets.fit;
   const options = currentOptions();
-  const problems = optionProblems(options);
-  markFields(problems);
-  const wrong = FIELDS.find((name) => problems[name]);
-  if (wrong) {
-    state.workers.fit.cancel();  // a fit of the old options is of no use
-    clearResult();
-    showError($('error'), '');
-    $('status').textContent = optionStatus(current.name, wrong, problems[wrong]);
-    setState('error');
-    return;
-  }
+  const words = fitWords(options, current.name);
   setState('busy');
   $('status').textContent = `Fitting ${current.name}…`;
-  const request = { kind: 'fit', inputId: current.id, name: current.name, options };
+  const request = { kind: 'fit', inputId: current.id, name: current.name, words, size: options.size };
   if (current.rgba) Object.assign(request, { rgba: current.rgba, width: current.width, height: current.height });
   else request.file = current.file;
   const answer = await state.workers.fit.run(request);
@@ -33,11 +23,12 @@ export async function fit() {
   if (answer.input) showInput(current, answer.input);
   if (!answer.ok) {
     clearResult();
-    const fieldProblemFound = answer.error ? engineFieldProblem(answer.error) : null;
-    if (fieldProblemFound) {
-      markFields({ [fieldProblemFound[0]]: fieldProblemFound[1] });
+    showCommand(words);
+    const refused = fieldProblem(answer);
+    markFields(refused ? { [refused[0]]: refused[1] } : {});
+    if (refused) {
       showError($('error'), '');
-      $('status').textContent = optionStatus(current.name, ...fieldProblemFound);
+      $('status').textContent = optionStatus(current.name, ...refused);
     } else {
       showError($('error'), answer.pageError || answer.error);
       $('status').textContent = `No result for ${current.name}.`;
@@ -45,6 +36,8 @@ export async function fit() {
     setState('error');
     return;
   }
+  markFields({});
+  showCommand(words);
   showError($('error'), '');
   $('output').textContent = answer.text;
   $('report').textContent = answer.warnings + answer.report;
@@ -60,7 +53,7 @@ export async function fit() {
   setLink($('download-text'), replaceUrl('text', new Blob([answer.text], { type: 'text/plain' })),
     options.output);
   $('copy').disabled = false;
-  const figures = resultFigures(answer.report);
+  const figures = resultFigures(answer.json);
   showSummary(figures, paletteOf(answer.png));
   showAlternatives(current, options, answer, takeAlternative);
   const over = figures && figures.used > COMMAND_BYTES;

@@ -1,5 +1,5 @@
-// The options form: its values as the engine takes them, and what the command line would
-// refuse in them, said in the page's words beside their fields.
+// The options form: its values as the command line's words, and the engine's refusal of one
+// (the command line's, with the option it concerns) shown beside its field.
 import { $ } from './dom.js';
 import { state } from './state.js';
 
@@ -16,91 +16,81 @@ export function currentOptions() {
     palette: $('palette').value.trim(),
     background: $('background').value.trim(),
     dither: $('dither').value,
-    trim: $('trim').checked ? '1' : '',
-    invert: $('invert').checked ? '1' : '',
+    trim: $('trim').checked,
+    invert: $('invert').checked,
     rotate: $('rotate').value,
     flip: $('flip').value,
+    shared: $('shared-palette').checked,
     output: state.input ? `${state.input.base}.${EXTENSIONS[format]}` : '',
   };
 }
 
-export const FIELDS = ['budget', 'size', 'colors', 'palette', 'background'];
-
-// What is wrong with one field's value as the command line would take it, or ''.
-function fieldProblem(name, value) {
-  if (value === '') return '';
-  const whole = /^\d+$/.test(value) ? Number(value) : null;
-  if (name === 'budget') {
-    if (whole === null) return 'Write the budget as a whole number of bytes, from 13 to 255.';
-    if (whole < 13) return 'A budget under 13 bytes holds no image: the IM0 data of one pixel takes 13.';
-    if (whole > 255) return 'IM0 data states its size in one byte: the budget is at most 255.';
-  } else if (name === 'size') {
-    const match = /^(\d+)[xX](\d+)$/.exec(value);
-    if (!match) {
-      return /^\d+\s*[xX×*]\s*\d+$/.test(value)
-        ? `Write the size without spaces: ${value.replace(/\s*[xX×*]\s*/, 'x')}.`
-        : 'Write the size as width x height in pixels, such as 16x16, or leave it empty.';
-    }
-    if (Number(match[1]) < 1 || Number(match[2]) < 1) return 'Each side is at least 1 pixel.';
-    if (Number(match[1]) > 255 || Number(match[2]) > 255) return 'IM0 images are at most 255 x 255 pixels.';
-  } else if (name === 'colors') {
-    if (whole === null || whole < 1 || whole > 256) return 'Write the number of colors as a whole number from 1 to 256, or leave it empty.';
-  } else if (name === 'palette') {
-    return paletteProblem(value);
-  }
-  return '';
+// The options as the command line takes them, each as its field holds it: the engine reads
+// them with the command line's parser, which is the one to refuse them. A field left empty, or
+// holding what the command line takes without it, adds nothing.
+export function optionWords(options) {
+  const words = [];
+  // A value that starts with "-" is joined to its option, where it cannot read as another.
+  const given = (name, value, otherwise) => {
+    if (value === '' || value === otherwise) return;
+    if (value.startsWith('-')) words.push(`--${name}=${value}`);
+    else words.push(`--${name}`, value);
+  };
+  given('format', options.format, 'cmd');
+  given('budget', options.budget, '85');
+  given('size', options.size);
+  given('colors', options.colors);
+  given('palette', options.palette);
+  given('background', options.background, '#ffffff');
+  given('dither', options.dither, 'none');
+  if (options.trim) words.push('--trim');
+  if (options.invert) words.push('--invert');
+  given('rotate', options.rotate, '0');
+  given('flip', options.flip, 'none');
+  if (options.shared) words.push('--shared-palette');
+  return words;
 }
 
-// The command line's checks of a list of colors (fit_request/palette_option.cpp), in the same
-// order. A value that is no list names a PNG file there; here a PNG's colors come through
-// "Colors from an image…" instead.
-function paletteProblem(value) {
-  if (!value.startsWith('#')) {
-    return 'Write the colors as #rrggbb joined by commas, such as #000000,#ffffff,#ff0000, or take them from an image.';
-  }
-  const compact = value.replace(/\s+/g, '');
-  if (compact !== value && !paletteProblem(compact)) return `Write the colors without spaces: ${compact}.`;
-  const seen = new Set();
-  for (const entry of value.split(',')) {
-    if (entry === '') return 'One entry is empty: join the colors with single commas, with none at either end.';
-    if (!/^#[0-9a-f]{6}$/i.test(entry)) return `"${entry}" is not a color: write each as # and six hex digits, such as #ff0000.`;
-    const color = entry.toLowerCase();
-    // Each index means one color to the device: a repeat is a mistake, not merged.
-    if (seen.has(color)) return `${color} is given twice: give each color once.`;
-    seen.add(color);
-    if (seen.size > 256) return 'More than 256 colors: IM0 indexes at most 256.';
-  }
-  return '';
+// The input's name as an argument: after "--" when it would read as an option.
+export function inputWords(name) {
+  return name.startsWith('-') && name !== '-' ? ['--', name] : [name];
 }
 
-// Every field's problem, the one that concerns two options included: given colors are
-// already one palette for every image, so the command line refuses them with
-// --shared-palette, whatever the number of images.
-export function optionProblems(options) {
-  const problems = {};
-  for (const name of FIELDS) problems[name] = fieldProblem(name, options[name]);
-  if (!problems.palette && options.palette && $('shared-palette').checked) {
-    problems.palette = 'Given colors and "One palette for the whole set" do not go together: the colors given are already one palette for every image. Clear the colors or the box.';
-  }
-  return problems;
+// The command line of one fit: `palvex fit`, the options, the output, the input.
+export function fitWords(options, name) {
+  return ['fit', ...optionWords(options), '-o', options.output, ...inputWords(name)];
 }
 
-// The engine's refusal of an option (the command line's line) in the page's words, with the
-// field it concerns; null when it concerns no one field.
-export function engineFieldProblem(error) {
-  const line = error.split('\n')[0].replace(/^Error\.\.\. /, '');
-  const larger = /^--size (\d+)x(\d+) is larger than the input \((\d+)x(\d+)\)/.exec(line);
-  if (larger) {
-    return ['size', `The image is ${larger[3]} x ${larger[4]} pixels: the size cannot be larger (${larger[1]} x ${larger[2]} asked). Leave it empty to let palvex choose.`];
-  }
-  if (/^--background /.test(line)) {
-    return ['background', 'Write the background as #rrggbb (such as #ffffff), a color name (black, grey, white...) or auto.'];
-  }
-  const palette = /^--palette \S+?:? (.*)$/.exec(line);
-  if (palette) return ['palette', `Not taken: ${palette[1]}.`];
-  const named = /^--(budget|size|colors) \S* ?(.*)$/.exec(line);
-  if (named) return [named[1], `Not taken: ${named[2].replace(/\s*\(see --help\)/, '')}.`.replace(/\.\.$/, '.')];
-  return null;
+// The words as a shell reads them back: each quoted unless it is plainly one word (a word
+// that holds "#", such as a colour, is quoted: a shell would read a comment).
+export function commandLine(words) {
+  return ['palvex', ...words].map((word) => (/^[\w@%+=:,./-]+$/.test(word) ? word : `'${word.replace(/'/g, `'\\''`)}'`)).join(' ');
+}
+
+// The command line that writes what the page shows, run in a folder that holds the input.
+export function showCommand(words) {
+  $('command').textContent = commandLine(words);
+}
+
+// The fields the engine's problems are about, by the subject the engine names (the option),
+// each with what the page says beside it after the engine's own line.
+const SUBJECT_FIELDS = {
+  '--budget': ['budget', 'The budget is a whole number of bytes from 13 to 255.'],
+  '--size': ['size', 'The size is width x height in pixels, such as 16x16, at most 255 x 255 and at most the image\'s own; leave it empty to let palvex choose.'],
+  '--colors': ['colors', 'The number of colors is a whole number from 1 to 256; leave it empty to let palvex choose.'],
+  '--palette': ['palette', 'Given colors are #rrggbb joined by commas, such as #000000,#ffffff,#ff0000, each once and at most 256; they are one palette already, so not with "One palette for the whole set".'],
+  '--background': ['background', 'The background is #rrggbb (such as #ffffff), a color name (black, grey, white...) or auto.'],
+};
+
+export const FIELDS = Object.values(SUBJECT_FIELDS).map(([field]) => field);
+
+// The field an engine's answer refuses and what to say beside it, or null when the problem
+// concerns no field: [field, message].
+export function fieldProblem(answer) {
+  const field = SUBJECT_FIELDS[answer.subject];
+  if (!field || !answer.error) return null;
+  const line = answer.error.split('\n').find((text) => text.startsWith('Error... ')) || answer.error;
+  return [field[0], `Not taken: ${line.replace(/^Error\.\.\. /, '')}. ${field[1]}`];
 }
 
 export function markField(name, problem) {

@@ -1,7 +1,6 @@
 // Given colors taken from an image ("Colors from an image…"): the distinct colors of a small
 // PNG, as the command line takes a PNG file for --palette.
 import { $ } from './dom.js';
-import { currentOptions, markField, optionProblems } from './options.js';
 import { optionsChanged } from './fit.js';
 import { PageError, isPng } from './inputs.js';
 import { state } from './state.js';
@@ -73,6 +72,5 @@ export async function takePaletteImage(file) {
   if (ticket !== state.tickets.palette) return;
   $('palette').value = colors.join(',');
   showPaletteNote(`${colors.length} ${colors.length === 1 ? 'color' : 'colors'} from ${name}.`);
-  if (!optionProblems(currentOptions()).palette) markField('palette', '');
   optionsChanged();
 }

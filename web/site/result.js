@@ -8,6 +8,7 @@ export const COMMAND_BYTES = 85;
 
 export function clearResult() {
   $('output').textContent = '';
+  $('command').textContent = '';
   $('report').textContent = '';
   $('fit-summary').hidden = true;
   $('preview-caption').textContent = 'Result';
@@ -24,12 +25,12 @@ export function clearResult() {
   $('alternatives-view').hidden = true;
 }
 
-// The figures of the report's "Result:" line.
-export function resultFigures(report) {
-  const match = /^Result: (\d+)x(\d+), (\d+) colors?, (\d+) bits? per pixel, (\d+) of (\d+) bytes/m.exec(report);
-  if (!match) return null;
-  const [width, height, colors, bits, used, budget] = match.slice(1).map(Number);
-  return { width, height, colors, bits, used, budget };
+// The figures of the fitted result, from the engine's report for programs.
+export function resultFigures(json) {
+  const result = json ? JSON.parse(json).files[0].result : null;
+  if (!result) return null;
+  return { width: result.width, height: result.height, colors: result.colors, bits: result.bits_per_index,
+    used: result.bytes, budget: result.budget };
 }
 
 // The fitted image's palette from its PNG's PLTE chunk, as #rrggbb.

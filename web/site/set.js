@@ -3,10 +3,9 @@
 // first. A newer set (or a single image) makes the older one's answers unwanted. Its outputs
 // and report go into one ZIP.
 import { $, setLink, setState, showError } from './dom.js';
-import { FIELDS, currentOptions, markFields, optionProblems, optionStatus } from './options.js';
+import { currentOptions, fieldProblem, inputWords, markFields, optionStatus, optionWords, showCommand } from './options.js';
 import { clearResult } from './result.js';
 import { dropAlternatives } from './alternatives.js';
-import { setReport } from './set-report.js';
 import { replaceUrl, state } from './state.js';
 
 // The command line's names of the outputs of a set, by format.
@@ -24,8 +23,8 @@ function showSetItem(item, result) {
   if (result.state === 'done') {
     picture.src = result.url;
     picture.hidden = false;
-    const facts = result.facts;
-    caption.textContent = `${result.name}: ${facts.result_width} x ${facts.result_height}, ${facts.result_colors} ${facts.result_colors === '1' ? 'color' : 'colors'}, ${facts.bytes} of ${facts.budget} bytes`;
+    const figures = result.figures;
+    caption.textContent = `${result.name}: ${figures.width} x ${figures.height}, ${figures.colors} ${figures.colors === 1 ? 'color' : 'colors'}, ${figures.bytes} of ${figures.budget} bytes`;
   } else if (result.state === 'error') {
     picture.hidden = true;
     caption.textContent = `${result.name}: ${result.error.trim()}`;
@@ -92,77 +91,66 @@ export async function fitSet() {
   replaceUrl('zip', null);
   setLink($('download-zip'), null);
   const options = currentOptions();
-  options.output = '';
-  const problems = optionProblems(options);
-  markFields(problems);
-  const wrong = FIELDS.find((name) => problems[name]);
-  if (wrong) {
-    state.workers.fit.cancel();
-    // No file is fitted with options the command line refuses: none stays "fitting".
-    current.results = current.files.map((file) => ({ name: file.name, state: 'error', error: 'not fitted, see the options' }));
-    current.results.forEach((result) => showSetItem(setItem(result.name), result));
-    $('status').textContent = optionStatus('the set', wrong, problems[wrong]);
+  // The set's command line names every input; each file's own names its output as the set's
+  // names it, so that the page's files are the command line's.
+  const names = current.files.map((file) => file.name);
+  const words = ['fit', ...optionWords(options), ...(names.some((name) => inputWords(name).length > 1) ? ['--'] : []), ...names];
+  const outputs = current.files.map((file) => `${file.base}.${SET_EXTENSIONS[options.format]}`);
+  const fileWords = current.files.map((file, index) => ['fit', ...optionWords(options), '-o', outputs[index], ...inputWords(file.name)]);
+  setState('busy');
+  $('status').textContent = options.shared
+    ? `Choosing one palette for ${current.files.length} images…`
+    : `Fitting ${current.files.length} images…`;
+  const answer = await state.workers.fit.run({
+    kind: 'set', words, fileWords, size: options.size,
+    files: current.files.map((file) => ({ inputId: `set-${file.id}`, name: file.name, file: file.file })),
+  }, [], (index, fitted) => {
+    if (ticket !== state.tickets.set) return;
+    const result = current.results[index];
+    const file = current.files[index];
+    if (fitted.ok) {
+      const written = JSON.parse(fitted.json).files[0].result;
+      Object.assign(result, {
+        state: 'done', text: fitted.text, output: outputs[index], figures: { ...written },
+        url: URL.createObjectURL(new Blob([fitted.png], { type: 'image/png' })),
+      });
+    } else {
+      Object.assign(result, { state: 'error', error: fitted.pageError || fitted.error });
+    }
+    showSetItem(setItem(file.name), result);
+    $('status').textContent = `Fitted ${index + 1} of ${current.files.length} images…`;
+  });
+  if (answer.stale || ticket !== state.tickets.set) return;
+  showCommand(words);
+  if (!answer.ok) {
+    const refused = fieldProblem(answer);
+    markFields(refused ? { [refused[0]]: refused[1] } : {});
+    const error = refused ? refused[1] : (answer.pageError || answer.error).trim();
+    for (const result of current.results) {
+      if (result.state !== 'busy') continue;
+      Object.assign(result, { state: 'error', error: refused ? 'not fitted, see the options' : error });
+      showSetItem(setItem(result.name), result);
+    }
+    $('status').textContent = refused ? optionStatus('the set', ...refused) : `No result for the set: ${error}`;
     setState('error');
     return;
   }
-  setState('busy');
-  const shared = $('shared-palette').checked;
-  current.palette = null;
-  if (shared) {
-    $('status').textContent = `Choosing one palette for ${current.files.length} images…`;
-    const answer = await state.workers.fit.run({
-      kind: 'shared', options,
-      files: current.files.map((file) => ({ inputId: `shared-${file.id}`, name: file.name, file: file.file })),
-    });
-    if (answer.stale || ticket !== state.tickets.set) return;
-    if (!answer.ok) {
-      const error = answer.pageError || answer.error;
-      current.results = current.files.map((file) => ({ name: file.name, state: 'error', error, facts: answer.facts || {} }));
-      current.results.forEach((result) => showSetItem(setItem(result.name), result));
-      $('status').textContent = `No palette for the set: ${error.trim()}`;
-      setState('error');
-      return;
-    }
-    current.palette = answer.text;
-  }
-  for (const [index, file] of current.files.entries()) {
-    $('status').textContent = `Fitting ${file.name} (${index + 1} of ${current.files.length})…`;
-    const request = {
-      kind: 'fit', inputId: `set-${file.id}`, name: file.name, file: file.file,
-      options: {
-        ...options,
-        output: `${file.base}.${SET_EXTENSIONS[options.format]}`,
-        'shared-palette': current.palette || '',
-      },
-    };
-    const answer = await state.workers.fit.run(request);
-    if (answer.stale || ticket !== state.tickets.set) return;
-    const result = current.results[index];
-    result.facts = answer.facts || {};
-    if (answer.ok) {
-      Object.assign(result, {
-        state: 'done', text: answer.text, output: request.options.output,
-        url: URL.createObjectURL(new Blob([answer.png], { type: 'image/png' })),
-      });
-    } else {
-      Object.assign(result, { state: 'error', error: answer.pageError || answer.error });
-    }
-    showSetItem(setItem(file.name), result);
-  }
+  markFields({});
   const written = current.results.filter((result) => result.state === 'done').length;
   // PalvexZip: stored-zip.js, a classic script that the tests also require under Node.
-  const zip = PalvexZip.storedZip(setZipFiles(current, options));
+  const zip = PalvexZip.storedZip(setZipFiles(current, answer.json));
   setLink($('download-zip'), replaceUrl('zip', new Blob([zip], { type: 'application/zip' })), 'palvex-set.zip');
   $('status').textContent = `Fitted ${written} of ${current.files.length} images${written < current.files.length ? `, ${current.files.length - written} failed` : ''}.`;
   setState(written ? 'done' : 'error');
 }
 
 // The files of the set's ZIP: each output named as the command line names it, the report for
-// programs as `palvex fit --json` writes it, and which palvex and libraries made them.
-function setZipFiles(current, options) {
+// programs as `palvex fit --json` writes it for the set (the engine's), and which palvex and
+// libraries made them.
+function setZipFiles(current, report) {
   const files = current.results.filter((result) => result.state === 'done')
     .map((result) => ({ name: result.output, bytes: result.text }));
-  files.push({ name: SET_REPORT_NAME, bytes: setReport(current, options) });
+  files.push({ name: SET_REPORT_NAME, bytes: report });
   files.push({ name: 'made-by.txt', bytes: `${$('about').textContent}\n` });
   return files;
 }

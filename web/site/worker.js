@@ -1,8 +1,10 @@
 // Runs the engine away from the page, so that a large image never freezes it. One request
-// at a time: { id, kind: 'fit' | 'shared' | 'im0', ... }; the answer carries the same id. After a trap
-// (out of memory) the module is made anew for the next request.
+// at a time: { id, kind: 'fit' | 'set' | 'im0', ... }; the answer carries the same id, and
+// before it, each file of a set is told as { id, progress: index, answer }. After a trap (out
+// of memory) the module is made anew for the next request.
 //
-// A fit request carries the input as the page got it: a PNG, JPEG, GIF or WebP file (a Blob,
+// A fit request carries the command line's words after "palvex" (`words`), the size option as
+// its field holds it (`size`, for the decoding), and the input as the page got it: a PNG, JPEG, GIF or WebP file (a Blob,
 // which posts without copying its bytes), or the RGBA pixels of an SVG that the page drew.
 // The file is read and decoded here, never on the page: its size is taken from its header
 // first, and a JPEG, GIF or WebP is decoded by the browser straight to the size the engine
@@ -131,7 +133,7 @@ async function prepare(request) {
   if (width * height > MAX_DECODED_PIXELS) {
     throw new PageError(`${request.name} is ${width} x ${height} pixels (${megapixels(width * height)}): this page decodes ${type} images of up to ${megapixels(MAX_DECODED_PIXELS)}. Reduce it first, or save it as PNG, which palvex reads row by row at any size.`);
   }
-  const [targetWidth, targetHeight] = workingSize(width, height, leastSize(request.options.size));
+  const [targetWidth, targetHeight] = workingSize(width, height, leastSize(request.size));
   const reduced = targetWidth !== width || targetHeight !== height;
   let bitmap;
   try {
@@ -161,15 +163,13 @@ async function prepare(request) {
 
 async function fit(request, current) {
   // A raster is decoded again when the size option changes the least working size.
-  const key = `${request.inputId}:${leastSize(request.options.size)}`;
+  const key = `${request.inputId}:${leastSize(request.size)}`;
   if (!prepared || prepared.key !== key) {
     prepared = null;
     prepared = { key, source: await prepare(request) };
   }
   const source = prepared.source;
-  const answer = source.kind === 'png'
-    ? current.fitPng(source.bytes, request.name, request.options)
-    : current.fitRgba(source.rgba, source.width, source.height, request.name, request.options);
+  const answer = current.fit(request.words, source);
   answer.input = {
     kind: source.kind, width: source.fileWidth || source.width, height: source.fileHeight || source.height,
     decodedWidth: source.kind === 'rgba' ? source.width : null,
@@ -179,23 +179,22 @@ async function fit(request, current) {
   return answer;
 }
 
-// The shared palette of a set: every file read as its own fit reads it. A file this page
-// cannot read is left out; its own fit says why.
-async function sharedPalette(request, current) {
+// A set, as `palvex fit` fits several inputs: `words` names them all, `fileWords[index]` is the
+// command line of each one's own fit. A file this page cannot decode goes to the engine as it
+// is, which refuses it as the command line does.
+async function fitSet(request, current) {
   const inputs = [];
   for (const item of request.files) {
-    let source;
     try {
-      source = await prepare({ ...item, options: request.options });
+      inputs.push(await prepare({ ...item, size: request.size }));
     } catch (error) {
-      if (error instanceof PageError) continue;
-      throw error;
+      if (!(error instanceof PageError)) throw error;
+      inputs.push({ kind: 'png', bytes: new Uint8Array(await item.file.arrayBuffer()) });
     }
-    inputs.push(source.kind === 'png'
-      ? { name: item.name, bytes: source.bytes }
-      : { name: item.name, rgba: source.rgba, width: source.width, height: source.height });
   }
-  return current.sharedPalette(inputs, request.options);
+  return current.fitSet(request.words, inputs, (index) => request.fileWords[index], (index, answer) => {
+    self.postMessage({ id: request.id, progress: index, answer }, answer.png ? [answer.png.buffer] : []);
+  });
 }
 
 self.onmessage = async (event) => {
@@ -206,8 +205,8 @@ self.onmessage = async (event) => {
     const current = await getEngine();
     if (request.kind === 'fit') {
       answer = await fit(request, current);
-    } else if (request.kind === 'shared') {
-      answer = await sharedPalette(request, current);
+    } else if (request.kind === 'set') {
+      answer = await fitSet(request, current);
     } else {
       answer = current.viewIm0Text(request.bytes, request.name, request.format);
     }

@@ -348,26 +348,21 @@ describe('the page', () => {
   it('says what is wrong with an option in its own words, beside the field', async () => {
     await settle(() => page.setInputFiles('#file', path.join(examples, 'smiley_rgba.png')));
     assert.equal(await text('#file-name'), 'smiley_rgba.png');
-    // [field, value, what the field's message says]; the command line's refusal of each is
-    // checked too, so that the page refuses what it refuses.
-    const cases = [
-      ['budget', '-5', 'Write the budget as a whole number of bytes, from 13 to 255.'],
-      ['budget', '12', 'A budget under 13 bytes holds no image: the IM0 data of one pixel takes 13.'],
-      ['budget', '256', 'IM0 data states its size in one byte: the budget is at most 255.'],
-      ['size', '16 x 16', 'Write the size without spaces: 16x16.'],
-      ['size', 'big', 'Write the size as width x height in pixels, such as 16x16, or leave it empty.'],
-      ['size', '256x10', 'IM0 images are at most 255 x 255 pixels.'],
-      ['size', '60x60', 'The image is 48 x 48 pixels: the size cannot be larger (60 x 60 asked). Leave it empty to let palvex choose.'],
-      ['colors', '0', 'Write the number of colors as a whole number from 1 to 256, or leave it empty.'],
-      ['background', 'zzz', 'Write the background as #rrggbb (such as #ffffff), a color name (black, grey, white...) or auto.'],
-    ];
-    for (const [field, value, message] of cases) {
-      assert.notEqual(runCli(['fit', `--${field}=${value}`, '-o', '-', 'smiley_rgba.png'], examples).status, 0, value);
+    // [field, value]: the command line refuses each, and the page says its line beside the
+    // field the refusal concerns, then its own words.
+    const cases = [['budget', '-5'], ['budget', '12'], ['budget', '256'], ['size', '16 x 16'], ['size', 'big'],
+      ['size', '256x10'], ['size', '60x60'], ['colors', '0'], ['background', 'zzz']];
+    for (const [field, value] of cases) {
+      const refused = runCli(['fit', `--${field}=${value}`, '-o', '-', 'smiley_rgba.png'], examples);
+      assert.notEqual(refused.status, 0, value);
+      const line = refused.stderr.split('\n')[0].replace(/^Error\.\.\. /, '');
       assert.equal(await settle(() => setOptions({ [field]: value })), 'error', value);
-      assert.equal(await text(`#${field}-problem`), message, value);
+      const message = await text(`#${field}-problem`);
+      assert.ok(message.startsWith(`Not taken: ${line}. `), `${value}: ${message}`);
       assert.equal(await page.isVisible(`#${field}-problem`), true, value);
       assert.equal(await page.getAttribute(`#${field}`, 'aria-invalid'), 'true', value);
       assert.equal(await page.getAttribute(`#${field}`, 'aria-describedby'), `${field}-problem`);
+      assert.equal(await page.locator('[aria-invalid="true"]').count(), 1, value);
       assert.equal(await page.isHidden('#error'), true, value);
       assert.equal(await text('#output'), '', value);
       // The status line up top says it too, with the field's name.
@@ -378,6 +373,28 @@ describe('the page', () => {
     assert.equal(await settle(() => setOptions({ size: '10X10' })), 'done');
     assert.equal(await text('#output'), runCli(['fit', '--format', 'hex', '--size', '10X10', '-q', '-o', '-', 'smiley_rgba.png'], examples).stdout.toString());
     assert.equal(await page.locator('[aria-invalid="true"]').count(), 0);
+    assert.equal(await settle(() => setOptions({})), 'done');
+  });
+
+  it('shows the command line that writes what the output shows', async () => {
+    const folder = fs.mkdtempSync(path.join(scratch, 'command-'));
+    fs.copyFileSync(path.join(examples, 'smiley_rgba.png'), path.join(folder, 'smiley_rgba.png'));
+    assert.equal(await settle(() => page.setInputFiles('#file', path.join(folder, 'smiley_rgba.png'))), 'done');
+    const cases = [{ format: 'hex' }, { format: 'cmd', budget: '40', background: 'auto', palette: '#000000,#ffffff,#ff0000' },
+      { format: 'c', size: '20x20', trim: '1', dither: 'diffusion' }, { format: 'dec', background: 'black' }];
+    for (const options of cases) {
+      const label = JSON.stringify(options);
+      const state = await settle(() => setOptions(options));
+      const command = await text('#command');
+      assert.match(command, /^palvex fit .* smiley_rgba\.png$/, label);
+      const ran = spawnSync('bash', ['-c', command.replace(/^palvex /, '"$PALVEX" ')],
+        { cwd: folder, env: { ...process.env, PALVEX: cli } });
+      assert.equal(state, 'done', label);
+      assert.equal(ran.status, 0, `${label}: ${ran.stderr}`);
+      const output = /-o (\S+)/.exec(command)[1];
+      assert.equal(output, await page.getAttribute('#download-text', 'download'), label);
+      assert.equal(withoutDate(fs.readFileSync(path.join(folder, output), 'latin1')), withoutDate(await text('#output')), label);
+    }
     assert.equal(await settle(() => setOptions({})), 'done');
   });
 
@@ -398,23 +415,18 @@ describe('the page', () => {
       const offered = options.palette.toLowerCase().split(',');
       assert.deepEqual(swatches, offered.filter((color) => swatches.includes(color)), label);
     }
-    // [value, the field's message]; the command line refuses each too.
+    // Lists the command line refuses: its line beside the field, then the page's words.
     const colors257 = Array.from({ length: 257 }, (_, i) => `#${i.toString(16).padStart(6, '0')}`);
-    const cases = [
-      ['#12345', '"#12345" is not a color: write each as # and six hex digits, such as #ff0000.'],
-      ['#000000,#ffffff,#000000', '#000000 is given twice: give each color once.'],
-      ['#ff0000,#FF0000', '#ff0000 is given twice: give each color once.'],
-      ['#000000, #ffffff', 'Write the colors without spaces: #000000,#ffffff.'],
-      ['#000000,,#ffffff', 'One entry is empty: join the colors with single commas, with none at either end.'],
-      ['#000000,', 'One entry is empty: join the colors with single commas, with none at either end.'],
-      ['black,white', 'Write the colors as #rrggbb joined by commas, such as #000000,#ffffff,#ff0000, or take them from an image.'],
-      [colors257.join(','), 'More than 256 colors: IM0 indexes at most 256.'],
-    ];
-    for (const [value, message] of cases) {
+    const cases = ['#12345', '#000000,#ffffff,#000000', '#ff0000,#FF0000', '#000000, #ffffff', '#000000,,#ffffff',
+      '#000000,', 'black,white', colors257.join(',')];
+    for (const value of cases) {
       const label = value.slice(0, 40);
-      assert.notEqual(runCli(['fit', `--palette=${value}`, '-o', '-', 'smiley_rgba.png'], examples).status, 0, label);
+      const refused = runCli(['fit', `--palette=${value}`, '-o', '-', 'smiley_rgba.png'], examples);
+      assert.notEqual(refused.status, 0, label);
+      const line = refused.stderr.split('\n')[0].replace(/^Error\.\.\. /, '');
       assert.equal(await settle(() => setOptions({ palette: value })), 'error', label);
-      assert.equal(await text('#palette-problem'), message, label);
+      const message = await text('#palette-problem');
+      assert.ok(message.startsWith(`Not taken: ${line}. `), `${label}: ${message}`);
       assert.equal(await page.isVisible('#palette-problem'), true, label);
       assert.equal(await page.getAttribute('#palette', 'aria-invalid'), 'true', label);
       assert.equal(await page.getAttribute('#palette', 'aria-describedby'), 'palette-problem');
@@ -429,8 +441,8 @@ describe('the page', () => {
       /--palette and --shared-palette cannot be used together/);
     await page.setChecked('#shared-palette', true);
     assert.equal(await settle(() => setOptions({ palette: both })), 'error');
-    const refusal = 'Given colors and "One palette for the whole set" do not go together: the colors given are already one palette for every image. Clear the colors or the box.';
-    assert.equal(await text('#palette-problem'), refusal);
+    const refusal = await text('#palette-problem');
+    assert.ok(refusal.startsWith('Not taken: --palette and --shared-palette cannot be used together. '), refusal);
     assert.equal(await page.getAttribute('#palette', 'aria-invalid'), 'true');
     assert.equal(await settle(() => page.setInputFiles('#file', [path.join(examples, 'smiley_rgba.png'), path.join(examples, 'heart_rgb.png')])), 'error');
     assert.equal(await text('#palette-problem'), refusal);
