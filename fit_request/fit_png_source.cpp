@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "cli_shared/standard_stream_path.h"
-#include "fit_request/hex_color.h"
 #include "im0/c_source.h"
 #include "im0/data_size.h"
 #include "im0/encode_im0.h"
@@ -91,10 +90,6 @@ Expected<FittedSource> FitPngSource(const PngSource& source, const FitSettings& 
   FittedSource fit;
   fit.background = fitted->picture.background;
   fit.background_reason = fitted->picture.background_reason;
-  if (source.transparent) {
-    fit.background_line = HexColor(fit.background);
-    if (fit.background_reason) *fit.background_line += " (auto: " + *fit.background_reason + ")";
-  }
   fit.flattened = std::move(fitted->picture.image);
   fit.outcome = std::move(fitted->outcome);
   return fit;

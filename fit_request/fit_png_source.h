@@ -20,7 +20,6 @@ struct FittedSource {
   fit::FitOutcome outcome;                     // the image, its figures and the choice
   // The input on its background at working size, inverted and turned, margin cut (--trim).
   RgbImage flattened;
-  std::optional<std::string> background_line;  // for the report, when the input has transparency
   Rgb8 background{255, 255, 255};         // what the input was flattened onto
   std::optional<std::string> background_reason;  // why, when chosen automatically
 };
