@@ -9,6 +9,13 @@
 namespace palvex::platform {
 
 std::FILE* WideOpen(const wchar_t* path, const wchar_t* mode) {
+#ifdef __EMSCRIPTEN__
+  // The page's module has no file system (FILESYSTEM=0): no path names a file there, and
+  // opening one would stop the module.
+  (void)path;
+  (void)mode;
+  return nullptr;
+#endif
   const std::string path_bytes = EncodeBytes(path);
   const std::string mode_bytes = EncodeBytes(mode);
   std::FILE* file = std::fopen(path_bytes.c_str(), mode_bytes.c_str());
